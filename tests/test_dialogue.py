@@ -1,0 +1,101 @@
+"""The dialogue byte for byte: good input, the forms of white space and signs the
+standard integer extraction accepts, and every kind of bad input."""
+
+import unittest
+
+from harness import FIRST_LINE, PROMPT, RANGE, error_line, run, sorted_output
+
+INT_MAX = 2**31 - 1
+INT_MIN = -(2**31)
+
+# (standard input, numbers printed after sorting)
+GOOD = [
+    (b"0\n", []),
+    (b"0 17 4\n", []),
+    (b"-3\n1 2 3\n", []),
+    (b"-2147483648\n", []),
+    (b"1\n42\n", [42]),
+    (b"3\n3\n1\n2\n", [1, 2, 3]),
+    (b"3\n5 -2 5\n", [-2, 5, 5]),
+    (b"4\n7 -3 7 0\n", [-3, 0, 7, 7]),
+    (b"5\n5 4 3 2 1\n", [1, 2, 3, 4, 5]),
+    (b"5\n1 2 3 4 5\n", [1, 2, 3, 4, 5]),
+    (b"4\n2 1 2 1\n", [1, 1, 2, 2]),
+    (b"4\n-1 0 -5 7\n", [-5, -1, 0, 7]),
+    (b"3\n-4 -4 2\n", [-4, -4, 2]),
+    (b"2\n2147483647 -2147483648\n", [INT_MIN, INT_MAX]),
+    (b"3\n-2147483648 0 2147483647\n", [INT_MIN, 0, INT_MAX]),
+    # Tokens after the last element are left unread, junk among them too.
+    (b"2\n5 8 99\n", [5, 8]),
+    (b"2\n5 8 junk\n", [5, 8]),
+    # A number ends where its digits end; what follows is the next token.
+    (b"1 12abc", [12]),
+    (b"2\n5-3\n", [-3, 5]),
+    (b"1 3.5", [3]),
+    (b"1 0x1f", [0]),
+    # Signs, leading zeros and no line end at all.
+    (b"3 +7 -0 +0", [0, 0, 7]),
+    (b"003 0010 -007 000", [-7, 0, 10]),
+    (b"2 1 2", [1, 2]),
+    # Every kind of white space, before the count too.
+    (b"3\r\n3\r\n1\r\n2\r\n", [1, 2, 3]),
+    (b" \t\n3\t3\v1\f2\r", [1, 2, 3]),
+    (b"\n\n\n2\n\n\n\n9\n\n\n1", [1, 9]),
+]
+
+# (standard input, what reaches standard output, the error message)
+BAD = [
+    (b"", PROMPT, "input ended before the number of elements"),
+    (b" \r\n\t\n", PROMPT, "input ended before the number of elements"),
+    (b"abc\n", PROMPT, 'the number of elements is not a whole number: "abc"'),
+    (b"-", PROMPT, 'the number of elements is not a whole number: "-"'),
+    (b"+ 3", PROMPT, 'the number of elements is not a whole number: "+"'),
+    (b"99999999999\n", PROMPT, f"the number of elements is out of range {RANGE}"),
+    (b"2147483648 1", PROMPT, f"the number of elements is out of range {RANGE}"),
+    (b"-2147483649", PROMPT, f"the number of elements is out of range {RANGE}"),
+    (b"2\n9 x\n", PROMPT + FIRST_LINE, 'element 2 of 2 is not a whole number: "x"'),
+    (b"3 1 -", PROMPT + FIRST_LINE, 'element 2 of 3 is not a whole number: "-"'),
+    (b"3 1 +-3", PROMPT + FIRST_LINE, 'element 2 of 3 is not a whole number: "+-3"'),
+    (b"1 .5", PROMPT + FIRST_LINE, 'element 1 of 1 is not a whole number: ".5"'),
+    (b"2 7 \x00", PROMPT + FIRST_LINE, 'element 2 of 2 is not a whole number: "\\x00"'),
+    (b'1 "\\\xff', PROMPT + FIRST_LINE, 'element 1 of 1 is not a whole number: "\\"\\\\\\xff"'),
+    # An Arabic-Indic digit three is a digit to a person but not to the program.
+    ("1 \u0663".encode(), PROMPT + FIRST_LINE, 'element 1 of 1 is not a whole number: "\\xd9\\xa3"'),
+    (b"1 " + b"z" * 100, PROMPT + FIRST_LINE,
+     'element 1 of 1 is not a whole number: "' + "z" * 32 + '..."'),
+    (b"3 2147483648", PROMPT + FIRST_LINE, f"element 1 of 3 is out of range {RANGE}"),
+    (b"3 1 -2147483649", PROMPT + FIRST_LINE, f"element 2 of 3 is out of range {RANGE}"),
+    (b"2 1 " + b"9" * 40, PROMPT + FIRST_LINE, f"element 2 of 2 is out of range {RANGE}"),
+    (b"5\n1 2 3\n", PROMPT + FIRST_LINE, "input ended after 3 of 5 elements"),
+    (b"1", PROMPT + FIRST_LINE, "input ended after 0 of 1 elements"),
+    (b"2 1 \r\n", PROMPT + FIRST_LINE, "input ended after 1 of 2 elements"),
+]
+
+
+class DialogueTest(unittest.TestCase):
+    def test_good_input_is_sorted_and_printed(self):
+        for stdin, numbers in GOOD:
+            with self.subTest(stdin=stdin):
+                result = run(stdin)
+                self.assertEqual(result.stdout, sorted_output(numbers))
+                self.assertEqual(result.stderr, b"")
+                self.assertEqual(result.returncode, 0)
+
+    def test_bad_input_ends_the_run_with_one_error_line(self):
+        for stdin, stdout, message in BAD:
+            with self.subTest(stdin=stdin):
+                result = run(stdin)
+                self.assertEqual(result.stdout, stdout)
+                self.assertEqual(result.stderr, error_line(message))
+                self.assertEqual(result.returncode, 1)
+
+    def test_arguments_are_ignored(self):
+        import subprocess
+        from harness import PROGRAM
+        result = subprocess.run([PROGRAM, "--help", "9"], input=b"2 9 1", capture_output=True,
+                                timeout=60)
+        self.assertEqual((result.stdout, result.returncode), (sorted_output([1, 9]), 0))
+
+
+if __name__ == "__main__":
+    unittest.main()

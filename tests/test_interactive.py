@@ -1,0 +1,121 @@
+"""The dialogue as it unfolds in time: over pipes, as a script drives it, and under
+a pseudo-terminal, as a person types at it."""
+
+import os
+import pty
+import select
+import subprocess
+import time
+import unittest
+
+from harness import FIRST_LINE, PROGRAM, PROMPT, SECOND_LINE, error_line
+
+WAIT = 20  # seconds; only a hung program takes this long
+
+
+def read_until(fd, expected, received=b""):
+    """Reads from fd until `received` ends with `expected`; returns all bytes read."""
+    deadline = time.monotonic() + WAIT
+    while not received.endswith(expected):
+        remaining = deadline - time.monotonic()
+        if remaining <= 0 or not select.select([fd], [], [], remaining)[0]:
+            raise AssertionError(f"waited for {expected!r}, got {received!r}")
+        try:
+            chunk = os.read(fd, 4096)
+        except OSError:  # a pseudo-terminal whose other side closed
+            chunk = b""
+        if not chunk:
+            raise AssertionError(f"output ended before {expected!r}, got {received!r}")
+        received += chunk
+    return received
+
+
+def read_to_end(fd):
+    received = b""
+    while select.select([fd], [], [], WAIT)[0]:
+        try:
+            chunk = os.read(fd, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        received += chunk
+    return received
+
+
+class PipeTest(unittest.TestCase):
+    def setUp(self):
+        self.process = subprocess.Popen([PROGRAM], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, bufsize=0)
+        self.addCleanup(self.process.stderr.close)
+        self.addCleanup(self.process.stdout.close)
+        self.addCleanup(self.process.kill)
+
+    def test_each_line_is_shown_before_the_program_waits(self):
+        out = self.process.stdout.fileno()
+        self.assertEqual(read_until(out, PROMPT), PROMPT)
+        self.process.stdin.write(b"3\n")
+        self.assertEqual(read_until(out, FIRST_LINE), FIRST_LINE)
+        self.process.stdin.write(b"30 10\n")
+        time.sleep(0.2)
+        self.assertIsNone(self.process.poll(), "exited before the last element")
+        # No end of input: the last element alone must end the run.
+        self.process.stdin.write(b"20\n")
+        self.assertEqual(self.process.wait(timeout=WAIT), 0)
+        self.assertEqual(read_to_end(out), SECOND_LINE + b"10 20 30 ")
+
+    def test_an_error_is_shown_at_once_without_the_end_of_input(self):
+        out = self.process.stdout.fileno()
+        read_until(out, PROMPT)
+        self.process.stdin.write(b"2\n7 oops\n")
+        self.assertEqual(self.process.wait(timeout=WAIT), 1)
+        self.assertEqual(read_to_end(out), FIRST_LINE)
+        self.assertEqual(self.process.stderr.read(),
+                         error_line('element 2 of 2 is not a whole number: "oops"'))
+
+
+class TerminalTest(unittest.TestCase):
+    """The screen a person sees: the program's output and the terminal's echo."""
+
+    def type_session(self, keystrokes):
+        """Types each (awaited output, keys) pair once the output has shown;
+        returns the whole screen and the exit status."""
+        primary, secondary = pty.openpty()
+        process = subprocess.Popen([PROGRAM], stdin=secondary, stdout=secondary,
+                                   stderr=secondary, close_fds=True)
+        os.close(secondary)
+        self.addCleanup(os.close, primary)
+        self.addCleanup(process.kill)
+        screen = b""
+        for awaited, keys in keystrokes:
+            screen = read_until(primary, awaited, screen)
+            os.write(primary, keys)
+        screen += read_to_end(primary)
+        return screen, process.wait(timeout=WAIT)
+
+    def test_a_typed_list_is_sorted_on_screen(self):
+        screen, status = self.type_session([(b"element: ", b"3\n"),
+                                            (b"array\r\n", b"3 1 2\n")])
+        self.assertEqual(screen, b"Enter the number of element: 3\r\n"
+                                 b"Input the elements of array\r\n"
+                                 b"3 1 2\r\n"
+                                 b"printing the sorted array\r\n"
+                                 b"1 2 3 ")
+        self.assertEqual(status, 0)
+
+    def test_ending_the_input_early_is_reported(self):
+        # Ctrl-D once on an empty line; twice right after typed text, as terminals need.
+        for keys in [b"1 2\n\x04", b"1 2\x04\x04"]:
+            with self.subTest(keys=keys):
+                screen, status = self.type_session([(b"element: ", b"3\n"),
+                                                    (b"array\r\n", keys)])
+                self.assertTrue(screen.startswith(b"Enter the number of element: 3\r\n"
+                                                  b"Input the elements of array\r\n1 2"),
+                                screen)
+                self.assertTrue(screen.endswith(b"insertionSort: input ended after 2 of 3 "
+                                                b"elements\r\n"), screen)
+                self.assertEqual(status, 1)
+
+
+if __name__ == "__main__":
+    unittest.main()
