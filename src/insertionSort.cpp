@@ -137,6 +137,25 @@ void inputArray(std::int32_t* elements, std::int32_t count) {
   }
 }
 
+// Writes elements[0, count) to out, each followed by one space, formatting them
+// into a local buffer that goes out in large pieces.
+void printArray(std::ostream& out, const std::int32_t* elements, std::int32_t count) {
+  // The longest 32-bit value with its space; a number is never split across pieces.
+  constexpr std::size_t longestNumber = 12;
+  std::array<char, std::size_t{1} << 16U> buffer;
+  char* const bufferEnd = buffer.data() + buffer.size();
+  char* used = buffer.data();
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (static_cast<std::size_t>(bufferEnd - used) < longestNumber) {
+      out.write(buffer.data(), used - buffer.data());
+      used = buffer.data();
+    }
+    used = std::to_chars(used, bufferEnd, elements[i]).ptr;
+    *used++ = ' ';
+  }
+  out.write(buffer.data(), used - buffer.data());
+}
+
 // Runs the dialogue once. Exits 0 after printing the sorted numbers, or 1 after
 // one line on standard error when the input or the output fails.
 int main() {
@@ -164,9 +183,7 @@ int main() {
     inputArray(storage, *count);
     insertionSort(storage, *count);
     std::cout << "printing the sorted array" << std::endl;
-    for (std::int32_t i = 0; i < *count; ++i) {
-      std::cout << storage[i] << ' ';
-    }
+    printArray(std::cout, storage, *count);
     if (!std::cout.flush()) {
       // errno still holds the reason of the first write that failed.
       throw std::runtime_error(std::string("cannot write the output") +
