@@ -8,9 +8,10 @@ import subprocess
 import time
 import unittest
 
-from harness import FIRST_LINE, PROGRAM, PROMPT, SECOND_LINE, error_line
+from harness import FIRST_LINE, PROGRAM, PROMPT, SECOND_LINE, error_line, sorted_output
 
 WAIT = 20  # seconds; only a hung program takes this long
+PADDING = 65_536  # past any buffer size the stream library picks
 
 
 def read_until(fd, expected, received=b""):
@@ -72,6 +73,42 @@ class PipeTest(unittest.TestCase):
         self.assertEqual(read_to_end(out), FIRST_LINE)
         self.assertEqual(self.process.stderr.read(),
                          error_line('element 2 of 2 is not a whole number: "oops"'))
+
+
+class PieceByPieceTest(unittest.TestCase):
+    """Numbers that arrive split across separate reads of the input."""
+
+    CASES = [
+        # (pieces written one at a time, exit status, standard output)
+        ([b"3 1 21474", b"83647 -", b"7\n"], 0, sorted_output([-7, 1, 2**31 - 1])),
+        ([b"2 0000", b"0000", b"5 +", b"9"], 0, sorted_output([5, 9])),
+        ([b"2 -", b"2147483648 ", b"0"], 0, sorted_output([-(2**31), 0])),
+        ([b"1 214748364", b"8"], 1, PROMPT + FIRST_LINE),
+        ([b"1 -", b"x"], 1, PROMPT + FIRST_LINE),
+    ] + [
+        # A number that starts just before a refill of the buffer, wherever it falls.
+        ([b"1" + b" " * (PADDING - shift) + b"-2147483648"], 0, sorted_output([-(2**31)]))
+        for shift in range(12)
+    ] + [
+        ([b"1 " + b"0" * (PADDING - shift) + b"2147483647"], 0, sorted_output([2**31 - 1]))
+        for shift in range(12)
+    ]
+
+    def test_numbers_split_across_reads(self):
+        for pieces, status, stdout in self.CASES:
+            with self.subTest(pieces=[piece[-24:] for piece in pieces]):
+                process = subprocess.Popen([PROGRAM], stdin=subprocess.PIPE,
+                                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                with process:
+                    read_until(process.stdout.fileno(), PROMPT)
+                    for piece in pieces:
+                        for start in range(0, len(piece), 4093):
+                            process.stdin.write(piece[start:start + 4093])
+                            process.stdin.flush()
+                        time.sleep(0.05)  # lets the program read the piece on its own
+                    process.stdin.close()
+                    self.assertEqual(process.wait(timeout=WAIT), status)
+                    self.assertEqual(PROMPT + process.stdout.read(), stdout)
 
 
 class TerminalTest(unittest.TestCase):
