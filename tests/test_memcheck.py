@@ -1,0 +1,56 @@
+"""valgrind memcheck over one run of each path through the program: any
+invalid or uninitialised read, and any block left allocated, is a failure."""
+
+import concurrent.futures
+import os
+import shutil
+import subprocess
+import unittest
+
+from harness import PROGRAM, SANITIZED
+
+SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "valgrind.supp")
+VALGRIND_ERROR = 99
+
+# (standard input, the program's own exit status)
+RUNS = [
+    (b"5\n3 -1 2147483647 -2147483648 3\n", 0),
+    (b"0\n", 0),
+    (b"-4 1 2\n", 0),
+    (b"", 1),
+    (b"abc", 1),
+    (b"99999999999", 1),
+    (b"3 1 x", 1),
+    (b"3 1 -", 1),
+    (b"2 1 -2147483649", 1),
+    (b"5 1 2 3", 1),
+    (b"200000 1 2 3", 1),
+]
+
+
+def memcheck(stdin, stdout=subprocess.DEVNULL):
+    command = ["valgrind", "-q", f"--error-exitcode={VALGRIND_ERROR}", "--leak-check=full",
+               "--show-leak-kinds=all", "--errors-for-leak-kinds=all", "--track-origins=yes",
+               f"--suppressions={SUPPRESSIONS}", PROGRAM]
+    return subprocess.run(command, input=stdin, stdout=stdout, stderr=subprocess.PIPE,
+                          timeout=120)
+
+
+@unittest.skipIf(SANITIZED, "valgrind cannot run a sanitized program")
+@unittest.skipUnless(shutil.which("valgrind"), "valgrind is not installed")
+class MemcheckTest(unittest.TestCase):
+    def test_every_path_is_clean(self):
+        with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+            results = list(pool.map(memcheck, [stdin for stdin, _ in RUNS]))
+        for (stdin, status), result in zip(RUNS, results):
+            with self.subTest(stdin=stdin):
+                self.assertEqual(result.returncode, status, result.stderr.decode(errors="replace"))
+
+    def test_a_failed_write_is_clean(self):
+        with open("/dev/full", "wb") as full:
+            result = memcheck(b"3 3 1 2", stdout=full)
+        self.assertEqual(result.returncode, 1, result.stderr.decode(errors="replace"))
+
+
+if __name__ == "__main__":
+    unittest.main()
