@@ -3,13 +3,14 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -40,9 +41,9 @@ std::string quoteWord(std::streambuf& input, std::string_view taken) {
   constexpr std::size_t shownLength = 32;
   std::string quoted = "\"";
   quoted += taken;
-  for (auto next = input.sgetc(); !std::istream::traits_type::eq_int_type(
-                                      next, std::istream::traits_type::eof()) &&
-                                  std::isspace(next) == 0;
+  for (auto next = input.sgetc();
+       !std::istream::traits_type::eq_int_type(next, std::istream::traits_type::eof()) &&
+       std::isspace(next) == 0;
        next = input.snextc()) {
     if (quoted.size() > shownLength) {
       quoted += "...";
@@ -52,13 +53,13 @@ std::string quoteWord(std::streambuf& input, std::string_view taken) {
     if (byte == '"' || byte == '\\') {
       quoted += '\\';
       quoted += static_cast<char>(byte);
-    } else if (byte >= 0x20 && byte < 0x7f) {
+    } else if (std::isprint(byte) != 0) {
       quoted += static_cast<char>(byte);
     } else {
       constexpr std::string_view hexDigits = "0123456789abcdef";
       quoted += "\\x";
-      quoted += hexDigits[byte >> 4U];
-      quoted += hexDigits[byte & 0xfU];
+      quoted += hexDigits[byte / 16];
+      quoted += hexDigits[byte % 16];
     }
   }
   return quoted + '"';
@@ -81,8 +82,9 @@ std::optional<std::int32_t> readInteger(std::istream& in, const Subject& subject
     return std::nullopt;
   }
   std::streambuf& input = *in.rdbuf();
+  constexpr std::size_t longestDigits = std::numeric_limits<std::int32_t>::digits10 + 1;
   // A sign and one digit more than the longest 32-bit value, so overflow still shows.
-  std::array<char, 12> text{};
+  std::array<char, 1 + longestDigits + 1> text{};
   std::size_t length = 0;
   auto next = input.sgetc();
   if (traits::eq_int_type(next, '-') || traits::eq_int_type(next, '+')) {
@@ -140,9 +142,10 @@ void inputArray(std::int32_t* elements, std::int32_t count) {
 // Writes elements[0, count) to out, each followed by one space, formatting them
 // into a local buffer that goes out in large pieces.
 void printArray(std::ostream& out, const std::int32_t* elements, std::int32_t count) {
-  // The longest 32-bit value with its space; a number is never split across pieces.
-  constexpr std::size_t longestNumber = 12;
-  std::array<char, std::size_t{1} << 16U> buffer;
+  // A number is never split across pieces.
+  constexpr std::size_t longestNumber = std::string_view("-2147483648 ").size();
+  constexpr std::size_t pieceSize = std::size_t{64} * 1024;
+  std::array<char, pieceSize> buffer{};
   char* const bufferEnd = buffer.data() + buffer.size();
   char* used = buffer.data();
   for (std::int32_t i = 0; i < count; ++i) {
@@ -164,8 +167,7 @@ int main() {
   errno = 0;
   try {
     std::cout << "Enter the number of element: ";
-    const auto count =
-        readInteger(std::cin, [] { return std::string("the number of elements"); });
+    const auto count = readInteger(std::cin, [] { return std::string("the number of elements"); });
     if (!count) {
       throw std::runtime_error("input ended before the number of elements");
     }
@@ -175,8 +177,7 @@ int main() {
       elements = std::make_unique_for_overwrite<std::int32_t[]>(
           static_cast<std::size_t>(std::max(*count, 0)));
     } catch (const std::bad_alloc&) {
-      throw std::runtime_error("not enough memory for " + std::to_string(*count) +
-                               " elements");
+      throw std::runtime_error("not enough memory for " + std::to_string(*count) + " elements");
     }
     std::int32_t* const storage = elements.get();
     std::cout << "Input the elements of array" << std::endl;
