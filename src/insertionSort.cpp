@@ -117,8 +117,8 @@ std::optional<std::int32_t> readInteger(std::istream& in, const Subject& subject
   // from_chars takes a minus sign but no plus sign.
   const char* const first = text.data() + (text[0] == '+' ? 1 : 0);
   std::int32_t value = 0;
-  const auto [end, error] = std::from_chars(first, text.data() + length, value);
-  if (error != std::errc() || end != text.data() + length) {
+  // The text is a sign and digits only, so the one way to fail is overflow.
+  if (std::from_chars(first, text.data() + length, value).ec != std::errc()) {
     throw std::runtime_error(subject() + " is out of range (-2147483648 to 2147483647)");
   }
   return value;

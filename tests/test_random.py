@@ -34,6 +34,15 @@ class RandomListTest(unittest.TestCase):
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(result.stdout, sorted_output(numbers))
 
+    def test_a_long_list_comes_out_whole(self):
+        # Far more output than one buffer holds, with numbers of every length.
+        rng = random.Random(7)
+        numbers = sorted(rng.choice([INT_MIN, INT_MAX, rng.randint(INT_MIN, INT_MAX),
+                                     rng.randint(-99, 99)]) for _ in range(60_000))
+        result = run(b"%d\n" % len(numbers) + b"\n".join(b"%d" % n for n in numbers))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout, sorted_output(numbers))
+
 
 if __name__ == "__main__":
     unittest.main()
