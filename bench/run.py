@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times build/insertionSort on generated inputs and prints a Markdown table.
 
-Each row is the median of several runs: wall time, numbers per second and peak
+Each row is the median of five runs: wall time, numbers per second and peak
 resident memory (from GNU time). Presorted rows also time `sort -n` on the same
 numbers, one a line; random rows also time the textbook insertion sort built the
 same way (bench/plain_insertion_sort.cpp). The inputs live in bench/data/,
@@ -53,26 +53,30 @@ def write_inputs(folder, kind, count, rng):
     return dialogue, lines
 
 
-def measure(command, stdin_path, runs):
-    """Median wall seconds and largest peak resident bytes over `runs` runs."""
-    times, peaks = [], []
+def measure(commands, stdin_path, runs):
+    """Median wall seconds and largest peak resident bytes of each command over
+    `runs` runs, taken in turns so that a busy spell of the machine hits them alike."""
+    times = [[] for _ in commands]
+    peaks = [[] for _ in commands]
     with tempfile.NamedTemporaryFile(mode="r") as report:
         for _ in range(runs):
-            with open(stdin_path, "rb") as stdin:
-                start = time.perf_counter()
-                # GNU time forks the command from a small process, so its peak is the command's own.
-                subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name] + command,
-                               stdin=stdin, stdout=subprocess.DEVNULL, check=True)
-                times.append(time.perf_counter() - start)
-            report.seek(0)
-            peaks.append(int(report.read().split()[-1]) * 1024)
-    return statistics.median(times), max(peaks)
+            for index, command in enumerate(commands):
+                with open(stdin_path, "rb") as stdin:
+                    start = time.perf_counter()
+                    # GNU time forks the command from a small process, so its peak is the
+                    # command's own.
+                    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name] + command,
+                                   stdin=stdin, stdout=subprocess.DEVNULL, check=True)
+                    times[index].append(time.perf_counter() - start)
+                report.seek(0)
+                peaks[index].append(int(report.read().split()[-1]) * 1024)
+    return [(statistics.median(t), max(p)) for t, p in zip(times, peaks)]
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.path.join(HERE, "..", "build"))
-    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--quick", action="store_true", help="sizes ten times smaller")
     parser.add_argument("--keep", action="store_true", help="keep bench/data/")
     args = parser.parse_args()
@@ -102,14 +106,15 @@ def main():
             previous = None
             for count in sizes:
                 dialogue, lines = write_inputs(folder, kind, count, rng)
-                seconds, peak = measure(program, dialogue, args.runs)
-                growth = f"{seconds / previous:.2f}x" if previous else ""
-                previous = seconds
                 yardstick = {"presorted": ("sort -n", ["sort", "-n", lines]),
                              "random": ("plain loop", plain)}.get(kind)
+                commands = [program] + ([yardstick[1]] if yardstick else [])
+                (seconds, peak), *others = measure(commands, dialogue, args.runs)
+                growth = f"{seconds / previous:.2f}x" if previous else ""
+                previous = seconds
                 extra = ["", "", ""]
                 if yardstick:
-                    other, _ = measure(yardstick[1], dialogue, args.runs)
+                    other = others[0][0]
                     extra = [f"`{yardstick[0]}`", f"{other:.3f}", f"{seconds / other:.2f}"]
                 print(f"| {kind} | {count:,} | {seconds:.3f} | {count / seconds:,.0f} | "
                       f"{peak / MiB:.1f} | {growth} | " + " | ".join(extra) + " |", flush=True)
