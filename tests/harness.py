@@ -23,6 +23,7 @@ def error_line(message):
     return b"insertionSort: " + message.encode() + b"\n"
 
 
-def run(stdin, **kwargs):
+def run(stdin, arguments=(), **kwargs):
     """Runs the program on the bytes `stdin`; returns the completed process."""
-    return subprocess.run([PROGRAM], input=stdin, capture_output=True, timeout=60, **kwargs)
+    return subprocess.run([PROGRAM, *arguments], input=stdin, capture_output=True, timeout=60,
+                          **kwargs)

@@ -99,10 +99,7 @@ class DialogueTest(unittest.TestCase):
                 self.assertEqual(result.returncode, 1)
 
     def test_arguments_are_ignored(self):
-        import subprocess
-        from harness import PROGRAM
-        result = subprocess.run([PROGRAM, "--help", "9"], input=b"2 9 1", capture_output=True,
-                                timeout=60)
+        result = run(b"2 9 1", arguments=["--help", "9"])
         self.assertEqual((result.stdout, result.returncode), (sorted_output([1, 9]), 0))
 
 

@@ -24,16 +24,17 @@ class FailureTest(unittest.TestCase):
         self.assertEqual(result.stderr, error_line("not enough memory for 100000000 elements"))
 
     def test_output_that_cannot_be_written_is_an_error(self):
-        for stdin in [b"3 1 2 3", b"0", b"2 9 x"]:
+        for stdin, message in [
+            (b"3 1 2 3", "cannot write the output: No space left on device"),
+            (b"0", "cannot write the output: No space left on device"),
+            # A bad element is still the first fault the user hears of.
+            (b"2 9 x", 'element 2 of 2 is not a whole number: "x"'),
+        ]:
             with self.subTest(stdin=stdin), open("/dev/full", "wb") as full:
                 result = subprocess.run([PROGRAM], input=stdin, stdout=full,
                                         stderr=subprocess.PIPE, timeout=60)
                 self.assertEqual(result.returncode, 1)
-                self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
-                # A bad element still is the first fault the user must hear of.
-                expected = ('element 2 of 2 is not a whole number: "x"' if b"x" in stdin
-                            else "cannot write the output: No space left on device")
-                self.assertEqual(result.stderr, error_line(expected))
+                self.assertEqual(result.stderr, error_line(message))
 
     def test_input_that_cannot_be_read_is_an_error(self):
         directory = os.open("/", os.O_RDONLY)
