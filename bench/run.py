@@ -118,8 +118,9 @@ def main():
                     extra = [f"`{yardstick[0]}`", f"{other:.3f}", f"{seconds / other:.2f}"]
                 print(f"| {kind} | {count:,} | {seconds:.3f} | {count / seconds:,.0f} | "
                       f"{peak / MiB:.1f} | {growth} | " + " | ".join(extra) + " |", flush=True)
-                os.remove(dialogue)
-                os.remove(lines)
+                if not args.keep:
+                    os.remove(dialogue)
+                    os.remove(lines)
     finally:
         if not args.keep:
             shutil.rmtree(folder, ignore_errors=True)
