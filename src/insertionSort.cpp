@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -73,12 +75,10 @@ std::string quoteWord(std::streambuf& input, std::string_view taken) {
 template <typename Subject>
 std::optional<std::int32_t> readInteger(std::istream& in, const Subject& subject) {
   using traits = std::istream::traits_type;
-  // The sentry flushes the tied prompt before the program waits, then skips white space.
+  // The sentry skips white space. A read that fails inside it, or below in the
+  // stream buffer, throws std::ios_base::failure, since main asks for that.
   const std::istream::sentry skipWhiteSpace(in);
   if (!skipWhiteSpace) {
-    if (in.bad()) {
-      throw std::runtime_error("cannot read the input");
-    }
     return std::nullopt;
   }
   std::streambuf& input = *in.rdbuf();
@@ -159,39 +159,94 @@ void printArray(std::ostream& out, const std::int32_t* elements, std::int32_t co
   out.write(buffer.data(), used - buffer.data());
 }
 
+// Writes "insertionSort: message" to standard error as one line, with ": reason"
+// when a reason is given. The line goes out in one write, so that runs sharing
+// standard error never mix their lines, and is built without the heap, so that it
+// still goes out when memory has run out.
+void reportError(std::string_view message, std::string_view reason = {}) noexcept {
+  const std::array<std::string_view, 4> parts = {"insertionSort: ", message,
+                                                 reason.empty() ? "" : ": ", reason};
+  std::array<char, 512> line{};
+  char* end = line.data();
+  for (const std::string_view part : parts) {
+    // Room is kept for the line end however long the parts are.
+    const auto room = static_cast<std::size_t>(line.data() + line.size() - 1 - end);
+    end = std::copy_n(part.data(), std::min(part.size(), room), end);
+  }
+  *end++ = '\n';
+  // A failure here has nowhere left to be told.
+  static_cast<void>(
+      std::fwrite(line.data(), 1, static_cast<std::size_t>(end - line.data()), stderr));
+}
+
+// The new-handler: ends the run when memory runs out anywhere but in the storage
+// for the numbers. It throws nothing, because under the tightest limits even the
+// exception object cannot be had.
+// GCOVR_EXCL_START: _Exit skips writing out the coverage counters; the memory tests run it.
+void reportOutOfMemory() {
+  reportError("not enough memory");
+  std::_Exit(1);
+}
+// GCOVR_EXCL_STOP
+
+// Obtains storage for count numbers, none for a count below 1, or throws
+// std::runtime_error when there is not enough memory for them.
+std::unique_ptr<std::int32_t[]> allocateElements(std::int32_t count) {
+  // Without the new-handler for this one request, so that a count too large for
+  // the memory at hand is named in the error line.
+  const std::new_handler handler = std::set_new_handler(nullptr);
+  // Left uninitialised: a huge count with short input then costs only what is read.
+  std::unique_ptr<std::int32_t[]> elements(
+      new (std::nothrow) std::int32_t[static_cast<std::size_t>(std::max(count, 0))]);
+  std::set_new_handler(handler);
+  if (!elements) {
+    throw std::runtime_error("not enough memory for " + std::to_string(count) + " elements");
+  }
+  return elements;
+}
+
+// Leaves the file offset of a seekable input just past the last byte the run used,
+// so that the next reader of the same open file gets the rest. On a pipe or a
+// terminal the stream buffer cannot tell its position, and this does nothing.
+void leaveUnusedInput(std::streambuf& input) {
+  const std::streampos used = input.pubseekoff(0, std::ios::cur, std::ios::in);
+  if (used != std::streampos(-1)) {
+    input.pubseekpos(used, std::ios::in);
+  }
+}
+
 // Runs the dialogue once. Exits 0 after printing the sorted numbers, or 1 after
-// one line on standard error when the input or the output fails.
+// one line on standard error when the input, the output or memory fails.
 int main() {
+  // First of all, so that even the stream set-up cannot run out of memory unreported.
+  std::set_new_handler(reportOutOfMemory);
   // Unsynced streams keep the tie that shows the prompt before each read.
   std::ios::sync_with_stdio(false);
-  errno = 0;
   try {
-    std::cout << "Enter the number of element: ";
+    // A read or write that fails throws where it fails, so that the run ends at once.
+    std::cin.exceptions(std::ios::badbit);
+    std::cout.exceptions(std::ios::badbit);
+    std::cout << "Enter the number of element: " << std::flush;
     const auto count = readInteger(std::cin, [] { return std::string("the number of elements"); });
     if (!count) {
       throw std::runtime_error("input ended before the number of elements");
     }
-    std::unique_ptr<std::int32_t[]> elements;
-    try {
-      // Left uninitialised: a huge count with short input then costs only what is read.
-      elements = std::make_unique_for_overwrite<std::int32_t[]>(
-          static_cast<std::size_t>(std::max(*count, 0)));
-    } catch (const std::bad_alloc&) {
-      throw std::runtime_error("not enough memory for " + std::to_string(*count) + " elements");
-    }
-    std::int32_t* const storage = elements.get();
+    const auto elements = allocateElements(*count);
     std::cout << "Input the elements of array" << std::endl;
-    inputArray(storage, *count);
-    insertionSort(storage, *count);
+    inputArray(elements.get(), *count);
+    insertionSort(elements.get(), *count);
     std::cout << "printing the sorted array" << std::endl;
-    printArray(std::cout, storage, *count);
-    if (!std::cout.flush()) {
-      // errno still holds the reason of the first write that failed.
-      throw std::runtime_error(std::string("cannot write the output") +
-                               (errno != 0 ? std::string(": ") + std::strerror(errno) : ""));
-    }
-  } catch (const std::exception& error) {
-    std::cerr << "insertionSort: " << error.what() << '\n';
+    printArray(std::cout, elements.get(), *count);
+    std::cout.flush();
+    leaveUnusedInput(*std::cin.rdbuf());
+  } catch (const std::ios_base::failure&) {
+    // errno still holds the reason of the read or write that failed.
+    const int reason = errno;
+    reportError(std::cout.bad() ? "cannot write the output" : "cannot read the input",
+                reason != 0 ? std::strerror(reason) : "");
+    return 1;
+  } catch (const std::runtime_error& error) {
+    reportError(error.what());
     return 1;
   }
   return 0;

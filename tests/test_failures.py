@@ -1,49 +1,144 @@
-"""The failures users run into: too little memory, output that cannot be written,
-input that cannot be read, and a huge count with short input."""
+"""The failures users run into where the streams meet the system: output that
+cannot be written, input that cannot be read, memory that runs out, and many
+failing runs that share one standard error."""
 
+import concurrent.futures
 import os
+import re
 import resource
+import signal
 import subprocess
 import tempfile
+import threading
 import unittest
 
 from harness import FIRST_LINE, PROGRAM, PROMPT, SANITIZED, error_line, run
 
-MiB = 1024 * 1024
+KiB = 1024
+MiB = 1024 * KiB
+WAIT = 10  # seconds; only a run that waits for input takes this long
 
 
-class FailureTest(unittest.TestCase):
-    @unittest.skipIf(SANITIZED, "the sanitizer runtimes need address space of their own")
+def idle_input(test):
+    """The read end of a pipe that never sends anything nor ends: a run that
+    waits for it hangs."""
+    read_end, write_end = os.pipe()
+    test.addCleanup(os.close, read_end)
+    test.addCleanup(os.close, write_end)
+    return read_end
+
+
+def ignore_sigpipe():
+    signal.signal(signal.SIGPIPE, signal.SIG_IGN)
+
+
+def close_stdout():
+    os.close(1)
+
+
+class DeadOutputTest(unittest.TestCase):
+    def test_a_dead_output_ends_the_run_at_the_prompt(self):
+        full = os.open("/dev/full", os.O_WRONLY)
+        self.addCleanup(os.close, full)
+        unread_read_end, unread = os.pipe()
+        os.close(unread_read_end)
+        self.addCleanup(os.close, unread)
+        for name, stdout, preexec_fn, status, message in [
+            ("full disk", full, None, 1, "cannot write the output: No space left on device"),
+            ("closed", None, close_stdout, 1, "cannot write the output: Bad file descriptor"),
+            ("no reader, SIGPIPE ignored", unread, ignore_sigpipe, 1,
+             "cannot write the output: Broken pipe"),
+            # As for the standard tools, the signal ends the run and nothing is said.
+            ("no reader", unread, None, -signal.SIGPIPE, None),
+        ]:
+            with self.subTest(stdout=name):
+                process = subprocess.Popen([PROGRAM], stdin=idle_input(self), stdout=stdout,
+                                           stderr=subprocess.PIPE, preexec_fn=preexec_fn)
+                with process:
+                    try:
+                        _, stderr = process.communicate(timeout=WAIT)
+                    except subprocess.TimeoutExpired:
+                        process.kill()
+                        self.fail("the run waited for input with its output dead")
+                self.assertEqual(process.returncode, status)
+                self.assertEqual(stderr, error_line(message) if message else b"")
+
+    def test_a_reader_that_leaves_ends_the_run_at_the_next_line(self):
+        # The reader takes what is shown up to the point where it leaves.
+        for before_leaving, after_leaving in [
+            # The bad element is never read.
+            ([(PROMPT, b"")], b"2 9 x"),
+            ([(PROMPT, b"3\n"), (FIRST_LINE, b"")], b"3 1 2"),
+        ]:
+            with self.subTest(after_leaving=after_leaving):
+                process = subprocess.Popen([PROGRAM], stdin=subprocess.PIPE,
+                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                           preexec_fn=ignore_sigpipe)
+                with process:
+                    for shown, typed in before_leaving:
+                        self.assertEqual(process.stdout.read(len(shown)), shown)
+                        process.stdin.write(typed)
+                        process.stdin.flush()
+                    process.stdout.close()
+                    _, stderr = process.communicate(after_leaving, timeout=WAIT)
+                self.assertEqual(stderr, error_line("cannot write the output: Broken pipe"))
+                self.assertEqual(process.returncode, 1)
+
+
+class ReadErrorTest(unittest.TestCase):
+    def test_a_failed_read_names_its_reason(self):
+        directory = os.open("/", os.O_RDONLY)
+        self.addCleanup(os.close, directory)
+        dry_read_end, dry = os.pipe()
+        dry_after_number_read_end, dry_after_number = os.pipe()
+        for fd in (dry_read_end, dry, dry_after_number_read_end, dry_after_number):
+            self.addCleanup(os.close, fd)
+        for read_end in (dry_read_end, dry_after_number_read_end):
+            os.set_blocking(read_end, False)
+        # The last number is cut short by the pipe running dry.
+        os.write(dry_after_number, b"2 5")
+        for name, stdin, stdout, reason in [
+            ("a directory", directory, PROMPT, "Is a directory"),
+            ("dry before the count", dry_read_end, PROMPT, "Resource temporarily unavailable"),
+            ("dry inside a number", dry_after_number_read_end, PROMPT + FIRST_LINE,
+             "Resource temporarily unavailable"),
+        ]:
+            with self.subTest(stdin=name):
+                result = subprocess.run([PROGRAM], stdin=stdin, capture_output=True, timeout=60)
+                self.assertEqual(result.stdout, stdout)
+                self.assertEqual(result.stderr, error_line("cannot read the input: " + reason))
+                self.assertEqual(result.returncode, 1)
+
+
+@unittest.skipIf(SANITIZED, "the sanitizer runtimes need address space of their own")
+class MemoryTest(unittest.TestCase):
     def test_storage_that_cannot_be_had_is_an_error_not_a_crash(self):
-        def limit_address_space():
-            resource.setrlimit(resource.RLIMIT_AS, (256 * MiB, 256 * MiB))
-
-        result = run(b"100000000\n1 2 3\n", preexec_fn=limit_address_space)
+        result = run(b"100000000\n1 2 3\n", preexec_fn=address_space_limit(256 * MiB))
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stdout, PROMPT)
         self.assertEqual(result.stderr, error_line("not enough memory for 100000000 elements"))
 
-    def test_output_that_cannot_be_written_is_an_error(self):
-        for stdin, message in [
-            (b"3 1 2 3", "cannot write the output: No space left on device"),
-            (b"0", "cannot write the output: No space left on device"),
-            # A bad element is still the first fault the user hears of.
-            (b"2 9 x", 'element 2 of 2 is not a whole number: "x"'),
-        ]:
-            with self.subTest(stdin=stdin), open("/dev/full", "wb") as full:
-                result = subprocess.run([PROGRAM], input=stdin, stdout=full,
-                                        stderr=subprocess.PIPE, timeout=60)
-                self.assertEqual(result.returncode, 1)
-                self.assertEqual(result.stderr, error_line(message))
+    def test_memory_short_at_start_up_is_an_error_not_a_crash(self):
+        # Coarse steps up to where the program's libraries load, then page by page
+        # through its start-up until it has run whole for a while.
+        limit = MiB
+        while run(b"0", preexec_fn=address_space_limit(limit)).returncode == LOADER_FAILED:
+            limit += 64 * KiB
+        outcomes, crashes = set(), []
+        whole_runs = 0
+        limit -= 64 * KiB
+        while whole_runs < 64:
+            result = run(b"3 3 1 2", preexec_fn=address_space_limit(limit))
+            outcomes.add(result.returncode)
+            whole_runs = whole_runs + 1 if result.returncode == 0 else 0
+            reported = result.returncode == 1 and ONE_LINE.fullmatch(result.stderr)
+            if result.returncode not in (0, LOADER_FAILED) and not reported:
+                crashes.append((limit // KiB, result.returncode, result.stderr))
+            limit += 4 * KiB
+        self.assertEqual(crashes, [], "(limit in KiB, status, standard error)")
+        # The sweep must have passed through the program's own start-up.
+        self.assertIn(1, outcomes)
 
-    def test_input_that_cannot_be_read_is_an_error(self):
-        directory = os.open("/", os.O_RDONLY)
-        self.addCleanup(os.close, directory)
-        result = subprocess.run([PROGRAM], stdin=directory, capture_output=True, timeout=60)
-        self.assertEqual((result.stdout, result.returncode), (PROMPT, 1))
-        self.assertEqual(result.stderr, error_line("cannot read the input"))
-
-    @unittest.skipIf(SANITIZED, "the sanitizer runtimes hold memory of their own")
     def test_a_huge_count_with_short_input_costs_only_what_was_read(self):
         status, stdout, stderr, peak = run_with_peak_memory(b"2000000000\n5 6 7\n")
         self.assertEqual(status, 1)
@@ -51,6 +146,47 @@ class FailureTest(unittest.TestCase):
         self.assertEqual(stderr, error_line("input ended after 3 of 2000000000 elements"))
         # Measured against an empty run, since the peak includes what the launcher used.
         self.assertLess(peak, run_with_peak_memory(b"0")[3] + 8 * MiB)
+
+
+class SharedErrorStreamTest(unittest.TestCase):
+    def test_concurrent_failing_runs_keep_their_error_lines_whole(self):
+        # Run n is given a count of n + 1 and only n numbers, so each line is its own.
+        runs = range(300)
+        read_end, write_end = os.pipe()
+        collected = []
+        drain = threading.Thread(target=lambda: collected.append(read_all(read_end)))
+        drain.start()
+        try:
+            def failing_run(n):
+                stdin = b"%d\n" % (n + 1) + b"7 " * n
+                subprocess.run([PROGRAM], input=stdin, stdout=subprocess.DEVNULL,
+                               stderr=write_end, timeout=60)
+
+            with concurrent.futures.ThreadPoolExecutor(max_workers=32) as pool:
+                list(pool.map(failing_run, runs))
+        finally:
+            os.close(write_end)
+            drain.join()
+            os.close(read_end)
+        expected = [error_line(f"input ended after {n} of {n + 1} elements") for n in runs]
+        self.assertEqual(sorted(collected[0].splitlines(keepends=True)), sorted(expected))
+
+
+LOADER_FAILED = 127  # the dynamic loader's own status when it cannot map a library
+ONE_LINE = re.compile(rb"insertionSort: [^\n]*\n")
+
+
+def address_space_limit(size):
+    def limit():
+        resource.setrlimit(resource.RLIMIT_AS, (size, size))
+    return limit
+
+
+def read_all(fd):
+    received = b""
+    while chunk := os.read(fd, 65536):
+        received += chunk
+    return received
 
 
 def run_with_peak_memory(stdin):
@@ -66,6 +202,7 @@ def run_with_peak_memory(stdin):
         outfile.seek(0)
         errfile.seek(0)
         return process.returncode, outfile.read(), errfile.read(), usage.ru_maxrss * 1024
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -5,6 +5,7 @@ import concurrent.futures
 import os
 import shutil
 import subprocess
+import tempfile
 import unittest
 
 from harness import PROGRAM, SANITIZED
@@ -29,11 +30,12 @@ RUNS = [
 
 
 def memcheck(stdin, stdout=subprocess.DEVNULL):
+    """Runs the program under memcheck on `stdin`, bytes or an open file."""
     command = ["valgrind", "-q", f"--error-exitcode={VALGRIND_ERROR}", "--leak-check=full",
                "--show-leak-kinds=all", "--errors-for-leak-kinds=all", "--track-origins=yes",
                f"--suppressions={SUPPRESSIONS}", PROGRAM]
-    return subprocess.run(command, input=stdin, stdout=stdout, stderr=subprocess.PIPE,
-                          timeout=120)
+    given = {"input": stdin} if isinstance(stdin, bytes) else {"stdin": stdin}
+    return subprocess.run(command, **given, stdout=stdout, stderr=subprocess.PIPE, timeout=120)
 
 
 @unittest.skipIf(SANITIZED, "valgrind cannot run a sanitized program")
@@ -46,10 +48,21 @@ class MemcheckTest(unittest.TestCase):
             with self.subTest(stdin=stdin):
                 self.assertEqual(result.returncode, status, result.stderr.decode(errors="replace"))
 
-    def test_a_failed_write_is_clean(self):
-        with open("/dev/full", "wb") as full:
-            result = memcheck(b"3 3 1 2", stdout=full)
-        self.assertEqual(result.returncode, 1, result.stderr.decode(errors="replace"))
+    def test_the_paths_of_the_streams_are_clean(self):
+        directory = os.open("/", os.O_RDONLY)
+        self.addCleanup(os.close, directory)
+        with open("/dev/full", "wb") as full, tempfile.TemporaryFile() as seekable:
+            seekable.write(b"2 5 8 rest")
+            seekable.seek(0)
+            for name, stdin, stdout, status in [
+                ("a failed write", b"3 3 1 2", full, 1),
+                ("a failed read", directory, subprocess.DEVNULL, 1),
+                ("a seekable input", seekable, subprocess.DEVNULL, 0),
+            ]:
+                with self.subTest(name):
+                    result = memcheck(stdin, stdout=stdout)
+                    self.assertEqual(result.returncode, status,
+                                     result.stderr.decode(errors="replace"))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,43 @@
+"""A regular file as standard input: a run that succeeds leaves the file's offset
+just past the last number it used, so that the next reader of the same open file
+gets the rest, as the standard tools do."""
+
+import os
+import subprocess
+import tempfile
+import unittest
+
+from harness import PROGRAM, sorted_output
+
+MiB = 1024 * 1024
+
+
+class SeekableInputTest(unittest.TestCase):
+    def test_the_rest_of_the_file_is_left_for_the_next_reader(self):
+        for stdin, numbers, rest in [
+            (b"2 5 8 rest\n", [5, 8], b" rest\n"),
+            (b"2\n5\n8", [5, 8], b""),
+            (b"0 tail", [], b" tail"),
+            (b"-1\n", [], b"\n"),
+            # Far more than one buffer of text after the numbers, all of it left.
+            (b"3\n3 1 2" + b"\n9 8 7" * MiB, [1, 2, 3], b"\n9 8 7" * MiB),
+        ]:
+            with self.subTest(stdin=stdin[:24]), tempfile.TemporaryFile() as shared:
+                shared.write(stdin)
+                shared.seek(0)
+                # The program and the test share one open file, and so its offset.
+                result = subprocess.run([PROGRAM], stdin=shared, capture_output=True,
+                                        timeout=60)
+                self.assertEqual((result.returncode, result.stdout), (0, sorted_output(numbers)))
+                self.assertEqual(read_rest(shared.fileno()), rest)
+
+
+def read_rest(fd):
+    received = b""
+    while chunk := os.read(fd, MiB):
+        received += chunk
+    return received
+
+
+if __name__ == "__main__":
+    unittest.main()
