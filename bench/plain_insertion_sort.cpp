@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The textbook straight insertion sort with the textbook stream input and
 // output: the yardstick the benchmark holds the program's own sort against.
 

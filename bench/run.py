@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Times build/insertionSort on generated inputs and prints a Markdown table.
 
 Each row is the median of five runs: wall time, numbers per second and peak

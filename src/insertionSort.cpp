@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // insertionSort: asks how many numbers follow, reads them from standard input,
 // sorts them with a straight insertion sort and prints them on one line.
 

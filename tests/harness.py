@@ -1,8 +1,11 @@
+# SPDX-License-Identifier: MIT
 """What every test of the built program shares: where it is, how to run it, and
 the exact bytes of its dialogue."""
 
 import os
 import subprocess
+import sys
+import unittest
 
 PROGRAM = os.environ.get("INSERTIONSORT", os.path.join("build", "insertionSort"))
 # Sanitizer runtimes reserve address space and memory of their own.
@@ -27,3 +30,12 @@ def run(stdin, arguments=(), **kwargs):
     """Runs the program on the bytes `stdin`; returns the completed process."""
     return subprocess.run([PROGRAM, *arguments], input=stdin, capture_output=True, timeout=60,
                           **kwargs)
+
+
+def main(cannot_run=None):
+    """Runs the calling file's tests. When `cannot_run` says why none of them can
+    run here, exits with the status that CTest shows as skipped instead."""
+    if cannot_run:
+        print(f"skipped: {cannot_run}", file=sys.stderr)
+        sys.exit(int(os.environ.get("INSERTIONSORT_SKIPPED_STATUS", "77")))
+    unittest.main()

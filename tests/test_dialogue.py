@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The dialogue byte for byte: good input, the forms of white space and signs the
 standard integer extraction accepts, and every kind of bad input."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The failures users run into where the streams meet the system: output that
 cannot be written, input that cannot be read, memory that runs out, and many
 failing runs that share one standard error."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A seeded differential test: random inputs, good and bad, through the program
 and through a model of the dialogue written here from its rules, compared byte
 for byte.

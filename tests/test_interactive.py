@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The dialogue as it unfolds in time: over pipes, as a script drives it, and under
 a pseudo-terminal, as a person types at it."""
 

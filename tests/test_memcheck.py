@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """valgrind memcheck over one run of each path through the program: any
 invalid or uninitialised read, and any block left allocated, is a failure."""
 
@@ -8,10 +9,13 @@ import subprocess
 import tempfile
 import unittest
 
+import harness
 from harness import PROGRAM, SANITIZED
 
 SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "valgrind.supp")
 VALGRIND_ERROR = 99
+CANNOT_RUN = ("valgrind cannot run a sanitized program" if SANITIZED
+              else None if shutil.which("valgrind") else "valgrind is not installed")
 
 # (standard input, the program's own exit status)
 RUNS = [
@@ -38,8 +42,7 @@ def memcheck(stdin, stdout=subprocess.DEVNULL):
     return subprocess.run(command, **given, stdout=stdout, stderr=subprocess.PIPE, timeout=120)
 
 
-@unittest.skipIf(SANITIZED, "valgrind cannot run a sanitized program")
-@unittest.skipUnless(shutil.which("valgrind"), "valgrind is not installed")
+@unittest.skipIf(CANNOT_RUN, CANNOT_RUN)
 class MemcheckTest(unittest.TestCase):
     def test_every_path_is_clean(self):
         with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
@@ -66,4 +69,4 @@ class MemcheckTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    harness.main(CANNOT_RUN)

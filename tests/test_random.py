@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Seeded random lists through the program, against Python's own sort."""
 
 import random

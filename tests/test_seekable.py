@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A regular file as standard input: a run that succeeds leaves the file's offset
 just past the last number it used, so that the next reader of the same open file
 gets the rest, as the standard tools do."""

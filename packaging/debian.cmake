@@ -1,0 +1,69 @@
+# SPDX-License-Identifier: MIT
+# The Debian package: `cpack -G DEB` in the build folder makes
+# insertionsort_<version>_<arch>.deb. It holds the program, the manual page
+# compressed as Debian policy asks, and the copyright file and changelog under
+# /usr/share/doc/insertionsort. Those three are the component `debian`, which a
+# plain `cmake --install` leaves out.
+
+set(CPACK_PACKAGE_NAME insertionsort)
+set(CPACK_PACKAGE_CONTACT "The insertionSort authors <insertionsort@example.org>"
+  CACHE STRING "Maintainer of the Debian package")
+
+# The changelog's latest entry must be the version being built.
+file(STRINGS changelog latest_entry LIMIT_COUNT 1)
+if(NOT latest_entry MATCHES "^insertionsort \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "changelog: the latest entry is not version ${PROJECT_VERSION}")
+endif()
+
+# The copyright file carries the license's terms in the machine-readable format:
+# each line indented by one space, and a lone "." for an empty line.
+file(READ LICENSE license)
+string(REGEX REPLACE "^.*Copyright \\(c\\)[^\n]*\n+" "" license_terms "${license}")
+string(STRIP "${license_terms}" license_terms)
+string(REPLACE "\n\n" "\n.\n" license_terms "${license_terms}")
+string(REPLACE "\n" "\n " license_terms " ${license_terms}")
+configure_file(packaging/copyright.in copyright @ONLY)
+
+# -n leaves out the name and time stamp, so that the package builds reproducibly.
+find_program(GZIP_EXECUTABLE gzip REQUIRED)
+set(debian_docs ${CMAKE_CURRENT_BINARY_DIR}/debian)
+foreach(source IN ITEMS ${CMAKE_CURRENT_BINARY_DIR}/insertionSort.1
+                        ${CMAKE_CURRENT_SOURCE_DIR}/changelog)
+  get_filename_component(name ${source} NAME)
+  add_custom_command(OUTPUT ${debian_docs}/${name}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${debian_docs}
+    COMMAND ${GZIP_EXECUTABLE} -9n -c ${source} > ${debian_docs}/${name}.gz
+    DEPENDS ${source}
+    VERBATIM)
+endforeach()
+add_custom_target(debianDocs ALL
+  DEPENDS ${debian_docs}/insertionSort.1.gz ${debian_docs}/changelog.gz)
+
+install(FILES ${debian_docs}/insertionSort.1.gz
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright ${debian_docs}/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME}
+  COMPONENT debian EXCLUDE_FROM_ALL)
+
+# The package is the program and the component debian, not the plain manual page.
+set(CPACK_INSTALL_CMAKE_PROJECTS
+  "${CMAKE_BINARY_DIR};${PROJECT_NAME};program;/"
+  "${CMAKE_BINARY_DIR};${PROJECT_NAME};debian;/")
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "sort whole numbers typed at the console")
+# Lines of the extended description stay within 80 columns.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "insertionSort asks how many numbers will follow, reads that many signed"
+  "32-bit integers from standard input, sorts them into ascending order with a"
+  "straight insertion sort and prints them on one line. It suits a person typing"
+  "numbers at a terminal as well as a script piping them in; bad input ends the"
+  "run with one clear line on standard error.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+include(CPack)
