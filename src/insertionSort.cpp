@@ -37,6 +37,12 @@ void insertionSort(std::int32_t* elements, std::int32_t count) {
   }
 }
 
+// True for the white space that separates numbers, the classic locale's: the
+// ASCII space, tab, line feed, vertical tab, form feed and carriage return.
+constexpr bool isWhiteSpace(std::istream::int_type character) {
+  return character == ' ' || (character >= '\t' && character <= '\r');
+}
+
 // Renders the rest of an unreadable word, after what was already taken from it,
 // for an error line: printable ASCII stays, anything else becomes \xNN so that
 // no control byte reaches the terminal, and a long word is cut short.
@@ -46,7 +52,7 @@ std::string quoteWord(std::streambuf& input, std::string_view taken) {
   quoted += taken;
   for (auto next = input.sgetc();
        !std::istream::traits_type::eq_int_type(next, std::istream::traits_type::eof()) &&
-       std::isspace(next) == 0;
+       !isWhiteSpace(next);
        next = input.snextc()) {
     if (quoted.size() > shownLength) {
       quoted += "...";
@@ -69,25 +75,32 @@ std::string quoteWord(std::streambuf& input, std::string_view taken) {
 }
 
 // Reads the next whole number exactly as `in >> value` does for an int in the
-// classic locale: white space of any kind first, then an optional sign and
-// decimal digits, leaving the rest unread. Returns nothing when the input ends
-// before a number begins, and throws std::runtime_error naming subject() when no
-// 32-bit whole number stands there.
+// classic locale: white space first, then an optional sign and decimal digits,
+// leaving the rest unread. Returns nothing when the input ends before a number
+// begins, and throws std::runtime_error naming subject() when no 32-bit whole
+// number stands there. Assumes that nothing waits on a tied output: it reads
+// the stream buffer directly, without the sentry that would flush one.
 template <typename Subject>
 std::optional<std::int32_t> readInteger(std::istream& in, const Subject& subject) {
   using traits = std::istream::traits_type;
-  // The sentry skips white space. A read that fails inside it, or below in the
-  // stream buffer, throws std::ios_base::failure, since main asks for that.
-  const std::istream::sentry skipWhiteSpace(in);
-  if (!skipWhiteSpace) {
+  // Seen once, the end of the input must end every later read too, or a terminal would wait again.
+  if (in.eof()) {
     return std::nullopt;
   }
+  // A read that fails in the stream buffer throws std::ios_base::failure there.
   std::streambuf& input = *in.rdbuf();
+  auto next = input.sgetc();
+  while (isWhiteSpace(next)) {
+    next = input.snextc();
+  }
+  if (traits::eq_int_type(next, traits::eof())) {
+    in.setstate(std::ios::eofbit);
+    return std::nullopt;
+  }
   constexpr std::size_t longestDigits = std::numeric_limits<std::int32_t>::digits10 + 1;
   // A sign and one digit more than the longest 32-bit value, so overflow still shows.
   std::array<char, 1 + longestDigits + 1> text{};
   std::size_t length = 0;
-  auto next = input.sgetc();
   if (traits::eq_int_type(next, '-') || traits::eq_int_type(next, '+')) {
     text[length++] = traits::to_char_type(next);
     next = input.snextc();
@@ -104,7 +117,6 @@ std::optional<std::int32_t> readInteger(std::istream& in, const Subject& subject
       text[length++] = traits::to_char_type(next);
     }
   }
-  // Seen once, the end of the input must end every later read too, or a terminal would wait again.
   if (traits::eq_int_type(next, traits::eof())) {
     in.setstate(std::ios::eofbit);
   }
@@ -221,11 +233,12 @@ void leaveUnusedInput(std::streambuf& input) {
 int main() {
   // First of all, so that even the stream set-up cannot run out of memory unreported.
   std::set_new_handler(reportOutOfMemory);
-  // Unsynced streams keep the tie that shows the prompt before each read.
+  // Unsynced, the streams buffer as much as they can.
   std::ios::sync_with_stdio(false);
   try {
-    // A read or write that fails throws where it fails, so that the run ends at once.
-    std::cin.exceptions(std::ios::badbit);
+    // A write that fails throws where it fails, so that the run ends at once, and
+    // so does a read, from the stream buffer. Each line is flushed before the
+    // next read, as the tie would.
     std::cout.exceptions(std::ios::badbit);
     std::cout << "Enter the number of element: " << std::flush;
     const auto count = readInteger(std::cin, [] { return std::string("the number of elements"); });
