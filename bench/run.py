@@ -5,25 +5,42 @@
 Each row is the median of five runs: wall time, numbers per second and peak
 resident memory (from GNU time). Presorted rows also time `sort -n` on the same
 numbers, one a line; random rows also time the textbook insertion sort built the
-same way (bench/plain_insertion_sort.cpp). The inputs live in bench/data/,
-which git ignores, and are removed afterwards unless --keep is given.
+same way (bench/plain_insertion_sort.cpp). Each command's own start-up, the
+median time of a run on empty input, is taken off before the growth per
+doubling and the fitted growth exponents are computed. The inputs live in
+bench/data/, which git ignores, and are removed afterwards unless --keep is
+given. Progress goes to standard error.
 
     python3 bench/run.py [--build DIR] [--runs N] [--quick] [--keep]
+                         [--plot FILE.svg] [--any-build]
+
+--plot draws time against count on log-log axes with matplotlib (Debian's
+python3-matplotlib, seen by /usr/bin/python3). The benchmark refuses a build
+that is not Release unless --any-build is given.
 """
 
 import argparse
+import math
 import os
+import platform
 import random
+import re
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
+import textwrap
 import time
 
 INT_MIN, INT_MAX = -(2**31), 2**31 - 1
 MiB = 1024 * 1024
 HERE = os.path.dirname(os.path.abspath(__file__))
+KINDS = ("presorted", "random", "descending", "few distinct")
+
+
+def progress(message):
+    print(f"bench: {message}", file=sys.stderr, flush=True)
 
 
 def generate(kind, count, rng):
@@ -41,17 +58,15 @@ def generate(kind, count, rng):
 
 
 def write_inputs(folder, kind, count, rng):
+    """Writes the dialogue's input and the same numbers one a line; returns both paths."""
     numbers = generate(kind, count, rng)
-    dialogue = os.path.join(folder, f"{kind}-{count}.txt")
-    with open(dialogue, "w") as out:
-        out.write(f"{count}\n")
-        out.write("\n".join(map(str, numbers)))
-        out.write("\n")
-    lines = os.path.join(folder, f"{kind}-{count}.lines")
-    with open(lines, "w") as out:
-        out.write("\n".join(map(str, numbers)))
-        out.write("\n")
-    return dialogue, lines
+    stem = os.path.join(folder, f"{kind.replace(' ', '-')}-{count}")
+    body = "\n".join(map(str, numbers)) + "\n" if numbers else ""
+    with open(stem + ".txt", "w") as out:
+        out.write(f"{count}\n{body}")
+    with open(stem + ".lines", "w") as out:
+        out.write(body)
+    return stem + ".txt", stem + ".lines"
 
 
 def measure(commands, stdin_path, runs):
@@ -74,48 +89,142 @@ def measure(commands, stdin_path, runs):
     return [(statistics.median(t), max(p)) for t, p in zip(times, peaks)]
 
 
+def configure_and_build(build, any_build=False):
+    """Builds the program and the textbook loop in `build`; returns a line that
+    names the build type and the compiler. Exits unless the build is Release or
+    `any_build` is set."""
+    progress(f"building in {os.path.relpath(build)}")
+    subprocess.run(["cmake", "-S", os.path.join(HERE, ".."), "-B", build], check=True,
+                   stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build, "--target", "insertionSort",
+                    "plainInsertionSort"], check=True, stdout=subprocess.DEVNULL)
+    with open(os.path.join(build, "CMakeCache.txt")) as cache:
+        build_type = re.search(r"^CMAKE_BUILD_TYPE:\w+=(.*)$", cache.read(), re.M).group(1)
+    compiler = "unknown compiler"
+    for root, _, files in os.walk(os.path.join(build, "CMakeFiles")):
+        if "CMakeCXXCompiler.cmake" in files:
+            with open(os.path.join(root, "CMakeCXXCompiler.cmake")) as found:
+                text = found.read()
+            compiler = " ".join(re.search(rf'set\(CMAKE_CXX_COMPILER_{key} "([^"]*)"\)',
+                                          text).group(1) for key in ("ID", "VERSION"))
+            break
+    if build_type != "Release" and not any_build:
+        sys.exit(f"bench: {build} is a {build_type or 'plain'} build, whose times say little; "
+                 "use a Release build, or give --any-build")
+    return f"{build_type or 'no'} build, {compiler}"
+
+
+def machine():
+    """The processor and the number of cores this benchmark ran on."""
+    model = platform.processor() or platform.machine()
+    try:
+        with open("/proc/cpuinfo") as cpuinfo:
+            model = re.search(r"^model name\s*:\s*(.*)$", cpuinfo.read(), re.M).group(1)
+    except (OSError, AttributeError):
+        pass
+    return f"{model}, {os.cpu_count()} cores"
+
+
+def exponent(points):
+    """The slope of log(seconds) against log(count): the growth exponent."""
+    xs = [math.log(n) for n, _ in points]
+    ys = [math.log(max(s, 1e-6)) for _, s in points]
+    mean_x, mean_y = statistics.fmean(xs), statistics.fmean(ys)
+    return (sum((x - mean_x) * (y - mean_y) for x, y in zip(xs, ys))
+            / sum((x - mean_x) ** 2 for x in xs))
+
+
+def plot(path, series, title):
+    """Draws each series of (count, seconds) on log-log axes into the SVG file `path`."""
+    try:
+        import matplotlib
+    except ImportError:
+        progress("--plot needs matplotlib: apt install python3-matplotlib, then run "
+                 "this with /usr/bin/python3; the table above is complete without it")
+        return
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    # The same data makes the same file.
+    plt.rcParams["svg.hashsalt"] = "insertionSort"
+    figure, axes = plt.subplots(figsize=(8, 5.5))
+    colours = dict(zip(KINDS, ("tab:green", "tab:blue", "tab:red", "tab:orange")))
+    for (kind, label), points in series.items():
+        yardstick = label != "insertionSort"
+        name = f"{label} on {kind}" if yardstick else kind
+        axes.plot([n for n, _ in points], [s for _, s in points], marker="o", markersize=4,
+                  linestyle="--" if yardstick else "-", color=colours[kind],
+                  label=f"{name}: $n^{{{exponent(points):.2f}}}$")
+    axes.set_xscale("log")
+    axes.set_yscale("log")
+    axes.set_xlabel("numbers in the input")
+    axes.set_ylabel("median wall seconds, less process start-up")
+    axes.set_title(title, fontsize=9)
+    axes.grid(True, which="both", alpha=0.3)
+    axes.legend(fontsize=8, title="input (dashed: yardstick): fitted growth", title_fontsize=8)
+    figure.tight_layout()
+    figure.savefig(path, metadata={"Date": None})
+    progress(f"plot written to {path}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.path.join(HERE, "..", "build"))
     parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--quick", action="store_true", help="sizes ten times smaller")
+    parser.add_argument("--quick", action="store_true",
+                        help="linear sizes ten times smaller, quadratic ones half as large")
     parser.add_argument("--keep", action="store_true", help="keep bench/data/")
+    parser.add_argument("--plot", metavar="FILE.svg", help="draw the times into FILE.svg")
+    parser.add_argument("--any-build", action="store_true", help="allow a build not Release")
     args = parser.parse_args()
     if not os.access("/usr/bin/time", os.X_OK):
         sys.exit("bench: needs GNU time at /usr/bin/time (Debian package time)")
 
-    subprocess.run(["cmake", "-S", os.path.join(HERE, ".."), "-B", args.build], check=True,
-                   stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", args.build, "--target", "insertionSort",
-                    "plainInsertionSort"], check=True, stdout=subprocess.DEVNULL)
+    build_line = configure_and_build(args.build, args.any_build)
     program = [os.path.join(args.build, "insertionSort")]
     plain = [os.path.join(args.build, "plainInsertionSort")]
-    scale = 10 if args.quick else 1
-    linear = [n // scale for n in (1_250_000, 2_500_000, 5_000_000, 10_000_000)]
-    quadratic = [n // scale for n in (12_500, 25_000, 50_000, 100_000)]
+    linear = [n // (10 if args.quick else 1) for n in (1_250_000, 2_500_000, 5_000_000,
+                                                      10_000_000)]
+    quadratic = [n // (2 if args.quick else 1) for n in (12_500, 25_000, 50_000, 100_000)]
     plan = [("presorted", linear), ("random", quadratic), ("descending", quadratic),
             ("few distinct", quadratic)]
 
     folder = os.path.join(HERE, "data")
     os.makedirs(folder, exist_ok=True)
     rng = random.Random(20261222)
-    print("| input | numbers | median s | numbers/s | peak MiB | time vs half as many "
-          "| yardstick | yardstick s | time / yardstick |")
-    print("| --- | ---: | ---: | ---: | ---: | ---: | --- | ---: | ---: |")
+    series = {}
     try:
+        progress("timing start-up: each command on empty input")
+        empty, empty_lines = write_inputs(folder, "empty", 0, rng)
+        yardsticks = {"presorted": ("sort -n", lambda lines: ["sort", "-n", lines]),
+                      "random": ("plain loop", lambda lines: plain)}
+        start_up = dict(zip(["insertionSort", "sort -n", "plain loop"],
+                            (s for s, _ in measure([program, ["sort", "-n", empty_lines], plain],
+                                                   empty, args.runs))))
+        print(textwrap.fill(f"{build_line}; {machine()}. Start-up, taken off before growth: "
+                            + ", ".join(f"{name} {seconds * 1000:.1f} ms"
+                                        for name, seconds in start_up.items()) + ".",
+                            width=100) + "\n")
+        print("| input | numbers | median s | numbers/s | peak MiB | growth x2 | yardstick "
+              "| its s | ratio |")
+        print("| --- | ---: | ---: | ---: | ---: | ---: | --- | ---: | ---: |")
         for kind, sizes in plan:
-            previous = None
             for count in sizes:
+                progress(f"generating {kind} {count:,}")
                 dialogue, lines = write_inputs(folder, kind, count, rng)
-                yardstick = {"presorted": ("sort -n", ["sort", "-n", lines]),
-                             "random": ("plain loop", plain)}.get(kind)
-                commands = [program] + ([yardstick[1]] if yardstick else [])
+                yardstick = yardsticks.get(kind)
+                commands = [program] + ([yardstick[1](lines)] if yardstick else [])
+                progress(f"timing {kind} {count:,}: {len(commands)} command(s), "
+                         f"{args.runs} runs each in turns")
                 (seconds, peak), *others = measure(commands, dialogue, args.runs)
-                growth = f"{seconds / previous:.2f}x" if previous else ""
-                previous = seconds
+                own = series.setdefault((kind, "insertionSort"), [])
+                net = seconds - start_up["insertionSort"]
+                growth = f"{net / own[-1][1]:.2f}x" if own else ""
+                own.append((count, net))
                 extra = ["", "", ""]
                 if yardstick:
                     other = others[0][0]
+                    series.setdefault((kind, yardstick[0]), []).append(
+                        (count, other - start_up[yardstick[0]]))
                     extra = [f"`{yardstick[0]}`", f"{other:.3f}", f"{seconds / other:.2f}"]
                 print(f"| {kind} | {count:,} | {seconds:.3f} | {count / seconds:,.0f} | "
                       f"{peak / MiB:.1f} | {growth} | " + " | ".join(extra) + " |", flush=True)
@@ -125,6 +234,14 @@ def main():
     finally:
         if not args.keep:
             shutil.rmtree(folder, ignore_errors=True)
+    print()
+    print(textwrap.fill(
+        "Growth x2: the time against the row above, start-up taken off. Ratio: the wall time "
+        "against the yardstick's. Fitted growth exponents: " + ", ".join(
+            f"{kind if label == 'insertionSort' else label} {exponent(points):.2f}"
+            for (kind, label), points in series.items()) + ".", width=100))
+    if args.plot:
+        plot(args.plot, series, f"insertionSort, {build_line}\n{machine()}")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""Shows that the sort runs as fast as the textbook loop wherever its code lands.
+
+Compiles the program and the textbook loop (bench/plain_insertion_sort.cpp) as
+the CMake build in --build does, links the program behind a padding object of
+0, 16, 32 and 48 bytes, which moves the code after it as any unrelated code in
+front of it would, and times each build on the same random input in turns with
+the textbook loop. For each it prints where the sort's loops landed, whether one
+straddles a 64-byte fetch line, and its median time against the textbook loop's.
+Exits 1 when one is slower than --limit times the textbook loop.
+
+    python3 bench/layout.py [--build DIR] [--count N] [--runs N] [--limit R]
+                            [--layout-flags FLAGS]
+
+--layout-flags replaces the build's -falign-* flags, to see what they are for:
+--layout-flags=-falign-loops=32 shows the layout of an earlier rule.
+"""
+
+import argparse
+import json
+import os
+import random
+import re
+import shlex
+import subprocess
+import sys
+import tempfile
+
+import run as bench
+
+SOURCES = {"program": "src/insertionSort.cpp", "textbook": "bench/plain_insertion_sort.cpp"}
+SORT_SYMBOL = "_Z13insertionSortPii"  # the program's insertionSort
+OFFSETS = (0, 16, 32, 48)
+FETCH_LINE = 64
+BRANCH = re.compile(r"^\s*([0-9a-f]+):\s+(\S+)\s+([0-9a-f]+) <")
+INSTRUCTION = re.compile(r"^\s*([0-9a-f]+):")
+
+
+def compile_commands(build, layout_flags):
+    """The compiler command of each source, from the build's compile_commands.json."""
+    with open(os.path.join(build, "compile_commands.json")) as listing:
+        entries = json.load(listing)
+    commands = {}
+    for name, source in SOURCES.items():
+        entry = next(e for e in entries if e["file"].endswith(source))
+        words = shlex.split(entry["command"])
+        if layout_flags is not None:
+            words = [w for w in words if not w.startswith("-falign-")]
+            words[1:1] = shlex.split(layout_flags)
+        output = words.index("-o")
+        commands[name] = (entry["directory"], words[:output] + words[output + 2:])
+    return commands
+
+
+def build_variants(build, folder, layout_flags):
+    """Builds the textbook loop and the program behind each padding; returns
+    {label: executable}."""
+    commands = compile_commands(build, layout_flags)
+    compiler = commands["program"][1][0]
+    objects = {}
+    for name, (directory, words) in commands.items():
+        objects[name] = os.path.join(folder, f"{name}.o")
+        subprocess.run(words + ["-o", objects[name]], cwd=directory, check=True)
+    executables = {"textbook loop": os.path.join(folder, "textbook")}
+    subprocess.run([compiler, objects["textbook"], "-o", executables["textbook loop"]],
+                   check=True)
+    for offset in OFFSETS:
+        padding = os.path.join(folder, f"padding-{offset}")
+        with open(padding + ".s", "w") as source:
+            source.write('\t.section .note.GNU-stack,"",@progbits\n\t.text\n'
+                         + (f"\t.skip {offset}, 0x90\n" if offset else ""))
+        subprocess.run([compiler, "-c", padding + ".s", "-o", padding + ".o"], check=True)
+        executable = os.path.join(folder, f"program-{offset}")
+        # The padding goes first, so that the program's code follows it.
+        subprocess.run([compiler, padding + ".o", objects["program"], "-o", executable],
+                       check=True)
+        executables[f"moved by {offset}"] = executable
+    return executables
+
+
+def inner_loop(executable, symbol):
+    """(start, length) of the shortest loop in the function `symbol`, the one a
+    conditional branch back closes."""
+    listing = subprocess.run(["objdump", "-d", "--no-show-raw-insn", executable],
+                             capture_output=True, text=True, check=True).stdout
+    body = listing.split(f"<{symbol}>:\n", 1)[1].split("\n\n", 1)[0].splitlines()
+    addresses = [int(m.group(1), 16) for m in map(INSTRUCTION.match, body) if m]
+    found = []
+    for index, line in enumerate(body):
+        branch = BRANCH.match(line)
+        if branch and branch.group(2).startswith("j") and branch.group(2) != "jmp":
+            at, target = int(branch.group(1), 16), int(branch.group(3), 16)
+            if target < at:
+                found.append((target, addresses[index + 1] - target))
+    return min(found, key=lambda loop: loop[1])
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default=os.path.join(bench.HERE, "..", "build"))
+    parser.add_argument("--count", type=int, default=100_000)
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--limit", type=float, default=1.05)
+    parser.add_argument("--layout-flags", help="instead of the build's -falign-* flags")
+    args = parser.parse_args()
+    bench.configure_and_build(args.build)
+
+    with tempfile.TemporaryDirectory() as folder:
+        bench.progress("building the textbook loop and the program at each offset")
+        executables = build_variants(args.build, folder, args.layout_flags)
+        bench.progress(f"generating {args.count:,} random numbers")
+        dialogue, _ = bench.write_inputs(folder, "random", args.count, random.Random(20261222))
+        labels = list(executables)
+        bench.progress(f"timing {len(labels)} builds in turns, {args.runs} runs each")
+        results = bench.measure([[executables[label]] for label in labels], dialogue, args.runs)
+        yardstick = results[0][0]
+        print(f"Random input of {args.count:,} numbers, median of {args.runs} runs. The inner "
+              f"loop is given as its start mod {FETCH_LINE} + its length in bytes.\n")
+        print("| build | inner loop | straddles a fetch line | median s | vs textbook loop |")
+        print("| --- | --- | --- | ---: | ---: |")
+        worst = 0.0
+        for label, (seconds, _) in zip(labels, results):
+            ratio = seconds / yardstick
+            where, straddles = "", ""
+            if label != "textbook loop":
+                worst = max(worst, ratio)
+                start, length = inner_loop(executables[label], SORT_SYMBOL)
+                where = f"{start % FETCH_LINE} + {length}"
+                crosses = start // FETCH_LINE != (start + length - 1) // FETCH_LINE
+                straddles = "yes" if crosses else "no"
+            print(f"| {label} | {where} | {straddles} | {seconds:.3f} | {ratio:.2f} |")
+    if worst > args.limit:
+        print(f"\nlayout: the slowest offset took {worst:.2f} times the textbook loop's time, "
+              f"over the limit of {args.limit}", file=sys.stderr)
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()
