@@ -11,7 +11,11 @@ straddles a 64-byte fetch line, and its median time against the textbook loop's.
 Exits 1 when one is slower than --limit times the textbook loop.
 
     python3 bench/layout.py [--build DIR] [--count N] [--runs N] [--limit R]
-                            [--layout-flags FLAGS]
+                            [--layout-flags FLAGS] [--placement-only] [--cpu N]
+
+--placement-only times nothing and fails when the inner loop straddles a
+fetch line at some offset: a check of the layout rule that a busy machine
+cannot upset.
 
 --layout-flags replaces the build's -falign-* flags, to see what they are for:
 --layout-flags=-falign-loops=32 shows the layout of an earlier rule.
@@ -96,6 +100,11 @@ def inner_loop(executable, symbol):
     return min(found, key=lambda loop: loop[1])
 
 
+def straddles(loop):
+    start, length = loop
+    return start // FETCH_LINE != (start + length - 1) // FETCH_LINE
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.path.join(bench.HERE, "..", "build"))
@@ -103,37 +112,53 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--limit", type=float, default=1.05)
     parser.add_argument("--layout-flags", help="instead of the build's -falign-* flags")
+    parser.add_argument("--cpu", type=int, help="time every build on this one processor")
+    parser.add_argument("--placement-only", action="store_true",
+                        help="time nothing; fail if the inner loop straddles a fetch line")
     args = parser.parse_args()
     bench.configure_and_build(args.build)
 
     with tempfile.TemporaryDirectory() as folder:
         bench.progress("building the textbook loop and the program at each offset")
         executables = build_variants(args.build, folder, args.layout_flags)
+        labels = list(executables)
+        # The textbook loop's sort is inlined into its main, where no loop is its own.
+        placements = {label: inner_loop(executables[label], SORT_SYMBOL)
+                      for label in labels if label != "textbook loop"}
+        straddling = [label for label, loop in placements.items() if straddles(loop)]
+        if args.placement_only:
+            print("| build | inner loop | straddles a fetch line |\n| --- | --- | --- |")
+            for label, (start, length) in placements.items():
+                print(f"| {label} | {start % FETCH_LINE} + {length} | "
+                      f"{'yes' if label in straddling else 'no'} |")
+            if straddling:
+                sys.exit(f"layout: the inner loop straddles a fetch line when "
+                         f"{', '.join(straddling)}")
+            return
         bench.progress(f"generating {args.count:,} random numbers")
         dialogue, _ = bench.write_inputs(folder, "random", args.count, random.Random(20261222))
-        labels = list(executables)
         bench.progress(f"timing {len(labels)} builds in turns, {args.runs} runs each")
-        results = bench.measure([[executables[label]] for label in labels], dialogue, args.runs)
-        yardstick = results[0][0]
-        print(f"Random input of {args.count:,} numbers, median of {args.runs} runs. The inner "
-              f"loop is given as its start mod {FETCH_LINE} + its length in bytes.\n")
-        print("| build | inner loop | straddles a fetch line | median s | vs textbook loop |")
-        print("| --- | --- | --- | ---: | ---: |")
-        worst = 0.0
-        for label, (seconds, _) in zip(labels, results):
-            ratio = seconds / yardstick
-            where, straddles = "", ""
-            if label != "textbook loop":
-                worst = max(worst, ratio)
-                start, length = inner_loop(executables[label], SORT_SYMBOL)
-                where = f"{start % FETCH_LINE} + {length}"
-                crosses = start // FETCH_LINE != (start + length - 1) // FETCH_LINE
-                straddles = "yes" if crosses else "no"
-            print(f"| {label} | {where} | {straddles} | {seconds:.3f} | {ratio:.2f} |")
+        pinned = ["taskset", "-c", str(args.cpu)] if args.cpu is not None else []
+        results = bench.measure([(pinned + [executables[label]], dialogue) for label in labels],
+                                args.runs)
+    yardstick = results[0][0]
+    print(f"Random input of {args.count:,} numbers, median of {args.runs} runs. The inner "
+          f"loop is given as its start mod {FETCH_LINE} + its length in bytes.\n")
+    print("| build | inner loop | straddles a fetch line | median s | vs textbook loop |")
+    print("| --- | --- | --- | ---: | ---: |")
+    worst = 0.0
+    for label, (seconds, _) in zip(labels, results):
+        ratio = seconds / yardstick
+        where, crossing = "", ""
+        if label in placements:
+            worst = max(worst, ratio)
+            start, length = placements[label]
+            where = f"{start % FETCH_LINE} + {length}"
+            crossing = "yes" if label in straddling else "no"
+        print(f"| {label} | {where} | {crossing} | {seconds:.3f} | {ratio:.2f} |")
     if worst > args.limit:
-        print(f"\nlayout: the slowest offset took {worst:.2f} times the textbook loop's time, "
-              f"over the limit of {args.limit}", file=sys.stderr)
-        sys.exit(1)
+        sys.exit(f"layout: the slowest offset took {worst:.2f} times the textbook loop's "
+                 f"time, over the limit of {args.limit}")
 
 
 if __name__ == "__main__":

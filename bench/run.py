@@ -12,7 +12,7 @@ bench/data/, which git ignores, and are removed afterwards unless --keep is
 given. Progress goes to standard error.
 
     python3 bench/run.py [--build DIR] [--runs N] [--quick] [--keep]
-                         [--plot FILE.svg] [--any-build]
+                         [--plot FILE.svg] [--any-build] [--cpu N]
 
 --plot draws time against count on log-log axes with matplotlib (Debian's
 python3-matplotlib, seen by /usr/bin/python3). The benchmark refuses a build
@@ -69,14 +69,15 @@ def write_inputs(folder, kind, count, rng):
     return stem + ".txt", stem + ".lines"
 
 
-def measure(commands, stdin_path, runs):
-    """Median wall seconds and largest peak resident bytes of each command over
-    `runs` runs, taken in turns so that a busy spell of the machine hits them alike."""
-    times = [[] for _ in commands]
-    peaks = [[] for _ in commands]
+def measure(jobs, runs):
+    """Median wall seconds and largest peak resident bytes of each (command, input
+    file) job over `runs` runs, taken in turns so that a busy spell of the machine
+    hits them alike."""
+    times = [[] for _ in jobs]
+    peaks = [[] for _ in jobs]
     with tempfile.NamedTemporaryFile(mode="r") as report:
         for _ in range(runs):
-            for index, command in enumerate(commands):
+            for index, (command, stdin_path) in enumerate(jobs):
                 with open(stdin_path, "rb") as stdin:
                     start = time.perf_counter()
                     # GNU time forks the command from a small process, so its peak is the
@@ -114,15 +115,17 @@ def configure_and_build(build, any_build=False):
     return f"{build_type or 'no'} build, {compiler}"
 
 
-def machine():
-    """The processor and the number of cores this benchmark ran on."""
+def machine(cpu):
+    """The processor and the number of cores the program was timed on."""
     model = platform.processor() or platform.machine()
     try:
         with open("/proc/cpuinfo") as cpuinfo:
             model = re.search(r"^model name\s*:\s*(.*)$", cpuinfo.read(), re.M).group(1)
     except (OSError, AttributeError):
         pass
-    return f"{model}, {os.cpu_count()} cores"
+    where = f"pinned to core {cpu} of {os.cpu_count()}" if cpu is not None else (
+        f"{os.cpu_count()} cores")
+    return f"{model}, {where}"
 
 
 def exponent(points):
@@ -175,13 +178,18 @@ def main():
     parser.add_argument("--keep", action="store_true", help="keep bench/data/")
     parser.add_argument("--plot", metavar="FILE.svg", help="draw the times into FILE.svg")
     parser.add_argument("--any-build", action="store_true", help="allow a build not Release")
+    parser.add_argument("--cpu", type=int,
+                        help="run the program and the textbook loop on this one processor")
     args = parser.parse_args()
     if not os.access("/usr/bin/time", os.X_OK):
         sys.exit("bench: needs GNU time at /usr/bin/time (Debian package time)")
 
     build_line = configure_and_build(args.build, args.any_build)
-    program = [os.path.join(args.build, "insertionSort")]
-    plain = [os.path.join(args.build, "plainInsertionSort")]
+    # On a shared machine one processor is often busier than another, and moving
+    # between them spreads the times; sort -n stays free to use its threads.
+    pinned = ["taskset", "-c", str(args.cpu)] if args.cpu is not None else []
+    program = pinned + [os.path.join(args.build, "insertionSort")]
+    plain = pinned + [os.path.join(args.build, "plainInsertionSort")]
     linear = [n // (10 if args.quick else 1) for n in (1_250_000, 2_500_000, 5_000_000,
                                                       10_000_000)]
     quadratic = [n // (2 if args.quick else 1) for n in (12_500, 25_000, 50_000, 100_000)]
@@ -197,40 +205,51 @@ def main():
         empty, empty_lines = write_inputs(folder, "empty", 0, rng)
         yardsticks = {"presorted": ("sort -n", lambda lines: ["sort", "-n", lines]),
                       "random": ("plain loop", lambda lines: plain)}
-        start_up = dict(zip(["insertionSort", "sort -n", "plain loop"],
-                            (s for s, _ in measure([program, ["sort", "-n", empty_lines], plain],
-                                                   empty, args.runs))))
-        print(textwrap.fill(f"{build_line}; {machine()}. Start-up, taken off before growth: "
-                            + ", ".join(f"{name} {seconds * 1000:.1f} ms"
-                                        for name, seconds in start_up.items()) + ".",
-                            width=100) + "\n")
+        start_up = dict(zip(["insertionSort", "sort -n", "plain loop"], (
+            seconds for seconds, _ in measure([(program, empty),
+                                               (["sort", "-n", empty_lines], empty),
+                                               (plain, empty)], args.runs))))
+        start_up_line = ", ".join(f"{name} {seconds * 1000:.1f} ms"
+                                  for name, seconds in start_up.items())
+        print(textwrap.fill(f"{build_line}; {machine(args.cpu)}. Start-up, taken off before "
+                            f"growth: {start_up_line}.", width=100) + "\n")
         print("| input | numbers | median s | numbers/s | peak MiB | growth x2 | yardstick "
               "| its s | ratio |")
         print("| --- | ---: | ---: | ---: | ---: | ---: | --- | ---: | ---: |")
         for kind, sizes in plan:
+            inputs = []
             for count in sizes:
                 progress(f"generating {kind} {count:,}")
-                dialogue, lines = write_inputs(folder, kind, count, rng)
-                yardstick = yardsticks.get(kind)
-                commands = [program] + ([yardstick[1](lines)] if yardstick else [])
-                progress(f"timing {kind} {count:,}: {len(commands)} command(s), "
-                         f"{args.runs} runs each in turns")
-                (seconds, peak), *others = measure(commands, dialogue, args.runs)
+                inputs.append(write_inputs(folder, kind, count, rng))
+            yardstick = yardsticks.get(kind)
+            # Every size in turns too, so that the growth from one to the next is not
+            # a change in how busy the machine was.
+            jobs = []
+            for dialogue, lines in inputs:
+                jobs.append((program, dialogue))
+                if yardstick:
+                    jobs.append((yardstick[1](lines), dialogue))
+            progress(f"timing {kind}: {len(jobs)} commands and sizes, {args.runs} runs each "
+                     "in turns")
+            results = iter(measure(jobs, args.runs))
+            for count in sizes:
+                seconds, peak = next(results)
                 own = series.setdefault((kind, "insertionSort"), [])
                 net = seconds - start_up["insertionSort"]
                 growth = f"{net / own[-1][1]:.2f}x" if own else ""
                 own.append((count, net))
                 extra = ["", "", ""]
                 if yardstick:
-                    other = others[0][0]
+                    other = next(results)[0]
                     series.setdefault((kind, yardstick[0]), []).append(
                         (count, other - start_up[yardstick[0]]))
                     extra = [f"`{yardstick[0]}`", f"{other:.3f}", f"{seconds / other:.2f}"]
                 print(f"| {kind} | {count:,} | {seconds:.3f} | {count / seconds:,.0f} | "
                       f"{peak / MiB:.1f} | {growth} | " + " | ".join(extra) + " |", flush=True)
-                if not args.keep:
-                    os.remove(dialogue)
-                    os.remove(lines)
+            if not args.keep:
+                for paths in inputs:
+                    for path in paths:
+                        os.remove(path)
     finally:
         if not args.keep:
             shutil.rmtree(folder, ignore_errors=True)
@@ -241,7 +260,7 @@ def main():
             f"{kind if label == 'insertionSort' else label} {exponent(points):.2f}"
             for (kind, label), points in series.items()) + ".", width=100))
     if args.plot:
-        plot(args.plot, series, f"insertionSort, {build_line}\n{machine()}")
+        plot(args.plot, series, f"insertionSort, {build_line}\n{machine(args.cpu)}")
 
 
 if __name__ == "__main__":

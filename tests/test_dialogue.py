@@ -69,7 +69,8 @@ BAD = [
     # A no-break space is not white space, and neither is any other Unicode space.
     ("2 1\u00a02".encode(), PROMPT + FIRST_LINE,
      'element 2 of 2 is not a whole number: "\\xc2\\xa02"'),
-    ("\u20033".encode(), PROMPT, 'the number of elements is not a whole number: "\\xe2\\x80\\x833"'),
+    ("\u20033".encode(), PROMPT,
+     'the number of elements is not a whole number: "\\xe2\\x80\\x833"'),
     # An Arabic-Indic digit three is a digit to a person but not to the program.
     ("1 \u0663".encode(), PROMPT + FIRST_LINE, 'element 1 of 1 is not a whole number: "\\xd9\\xa3"'),
     (b"1 " + b"z" * 100, PROMPT + FIRST_LINE,
