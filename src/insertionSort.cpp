@@ -97,44 +97,34 @@ std::optional<std::int32_t> readInteger(std::istream& in, const Subject& subject
     in.setstate(std::ios::eofbit);
     return std::nullopt;
   }
-  constexpr std::size_t longestDigits = std::numeric_limits<std::int32_t>::digits10 + 1;
-  // A sign and one digit more than the longest 32-bit value, so overflow still shows.
-  std::array<char, 1 + longestDigits + 1> text{};
-  std::size_t length = 0;
-  if (traits::eq_int_type(next, '-') || traits::eq_int_type(next, '+')) {
-    text[length++] = traits::to_char_type(next);
+  const bool negative = traits::eq_int_type(next, '-');
+  std::string_view sign;
+  if (negative || traits::eq_int_type(next, '+')) {
+    sign = negative ? "-" : "+";
     next = input.snextc();
   }
-  const std::size_t signLength = length;
+  using limits = std::numeric_limits<std::int32_t>;
+  // Any magnitude past this one is out of range for either sign; capping there
+  // keeps a number of any length from overflowing the sum.
+  constexpr std::int64_t outOfRange = std::int64_t{limits::max()} + 2;
+  constexpr std::int64_t base = 10;
+  std::int64_t magnitude = 0;
   bool sawDigit = false;
-  // Leading zeros carry no value, and dropping them lets any number of them fit.
-  for (; traits::eq_int_type(next, '0'); next = input.snextc()) {
-    sawDigit = true;
-  }
   for (; next >= '0' && next <= '9'; next = input.snextc()) {
     sawDigit = true;
-    if (length < text.size()) {
-      text[length++] = traits::to_char_type(next);
-    }
+    magnitude = std::min(magnitude * base + (next - '0'), outOfRange);
   }
   if (traits::eq_int_type(next, traits::eof())) {
     in.setstate(std::ios::eofbit);
   }
   if (!sawDigit) {
-    throw std::runtime_error(subject() + " is not a whole number: " +
-                             quoteWord(input, std::string_view(text.data(), length)));
+    throw std::runtime_error(subject() + " is not a whole number: " + quoteWord(input, sign));
   }
-  if (length == signLength) {
-    return 0;
-  }
-  // from_chars takes a minus sign but no plus sign.
-  const char* const first = text.data() + (text[0] == '+' ? 1 : 0);
-  std::int32_t value = 0;
-  // The text is a sign and digits only, so the one way to fail is overflow.
-  if (std::from_chars(first, text.data() + length, value).ec != std::errc()) {
+  const std::int64_t value = negative ? -magnitude : magnitude;
+  if (value < limits::min() || value > limits::max()) {
     throw std::runtime_error(subject() + " is out of range (-2147483648 to 2147483647)");
   }
-  return value;
+  return static_cast<std::int32_t>(value);
 }
 
 // Fills elements[0, count) with the next count numbers from standard input.
