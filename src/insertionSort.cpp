@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -20,7 +19,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 // Sorts elements[0, count) into ascending order in place, keeping equal values in
 // their input order. A count below 2 leaves the storage untouched.
