@@ -90,6 +90,13 @@ def measure(jobs, runs):
     return [(statistics.median(t), max(p)) for t, p in zip(times, peaks)]
 
 
+def pinned(cpu):
+    """The command prefix that keeps a command on processor `cpu`, if one is given.
+    On a shared machine one processor is often busier than another, and moving
+    between them spreads the times."""
+    return ["taskset", "-c", str(cpu)] if cpu is not None else []
+
+
 def configure_and_build(build, any_build=False):
     """Builds the program and the textbook loop in `build`; returns a line that
     names the build type and the compiler. Exits unless the build is Release or
@@ -185,11 +192,9 @@ def main():
         sys.exit("bench: needs GNU time at /usr/bin/time (Debian package time)")
 
     build_line = configure_and_build(args.build, args.any_build)
-    # On a shared machine one processor is often busier than another, and moving
-    # between them spreads the times; sort -n stays free to use its threads.
-    pinned = ["taskset", "-c", str(args.cpu)] if args.cpu is not None else []
-    program = pinned + [os.path.join(args.build, "insertionSort")]
-    plain = pinned + [os.path.join(args.build, "plainInsertionSort")]
+    # sort -n stays free to use its threads.
+    program = pinned(args.cpu) + [os.path.join(args.build, "insertionSort")]
+    plain = pinned(args.cpu) + [os.path.join(args.build, "plainInsertionSort")]
     linear = [n // (10 if args.quick else 1) for n in (1_250_000, 2_500_000, 5_000_000,
                                                       10_000_000)]
     quadratic = [n // (2 if args.quick else 1) for n in (12_500, 25_000, 50_000, 100_000)]
@@ -205,10 +210,10 @@ def main():
         empty, empty_lines = write_inputs(folder, "empty", 0, rng)
         yardsticks = {"presorted": ("sort -n", lambda lines: ["sort", "-n", lines]),
                       "random": ("plain loop", lambda lines: plain)}
-        start_up = dict(zip(["insertionSort", "sort -n", "plain loop"], (
-            seconds for seconds, _ in measure([(program, empty),
-                                               (["sort", "-n", empty_lines], empty),
-                                               (plain, empty)], args.runs))))
+        commands = {"insertionSort": program} | {
+            name: command(empty_lines) for name, command in yardsticks.values()}
+        start_up = dict(zip(commands, (seconds for seconds, _ in measure(
+            [(command, empty) for command in commands.values()], args.runs))))
         start_up_line = ", ".join(f"{name} {seconds * 1000:.1f} ms"
                                   for name, seconds in start_up.items())
         print(textwrap.fill(f"{build_line}; {machine(args.cpu)}. Start-up, taken off before "

@@ -32,6 +32,14 @@ def run(stdin, arguments=(), **kwargs):
                           **kwargs)
 
 
+def read_all(fd):
+    """Reads fd to its end; returns all bytes read."""
+    received = b""
+    while chunk := os.read(fd, 1024 * 1024):
+        received += chunk
+    return received
+
+
 def main(cannot_run=None):
     """Runs the calling file's tests. When `cannot_run` says why none of them can
     run here, exits with the status that CTest shows as skipped instead."""

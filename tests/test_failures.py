@@ -13,20 +13,25 @@ import tempfile
 import threading
 import unittest
 
-from harness import FIRST_LINE, PROGRAM, PROMPT, SANITIZED, error_line, run
+from harness import FIRST_LINE, PROGRAM, PROMPT, SANITIZED, error_line, read_all, run
 
 KiB = 1024
 MiB = 1024 * KiB
 WAIT = 10  # seconds; only a run that waits for input takes this long
 
 
-def idle_input(test):
-    """The read end of a pipe that never sends anything nor ends: a run that
-    waits for it hangs."""
+def pipe(test):
+    """A pipe whose two ends the test closes when it is done; returns both ends."""
     read_end, write_end = os.pipe()
     test.addCleanup(os.close, read_end)
     test.addCleanup(os.close, write_end)
-    return read_end
+    return read_end, write_end
+
+
+def idle_input(test):
+    """The read end of a pipe that never sends anything nor ends: a run that
+    waits for it hangs."""
+    return pipe(test)[0]
 
 
 def ignore_sigpipe():
@@ -90,10 +95,8 @@ class ReadErrorTest(unittest.TestCase):
     def test_a_failed_read_names_its_reason(self):
         directory = os.open("/", os.O_RDONLY)
         self.addCleanup(os.close, directory)
-        dry_read_end, dry = os.pipe()
-        dry_after_number_read_end, dry_after_number = os.pipe()
-        for fd in (dry_read_end, dry, dry_after_number_read_end, dry_after_number):
-            self.addCleanup(os.close, fd)
+        dry_read_end, _ = pipe(self)
+        dry_after_number_read_end, dry_after_number = pipe(self)
         for read_end in (dry_read_end, dry_after_number_read_end):
             os.set_blocking(read_end, False)
         # The last number is cut short by the pipe running dry.
@@ -181,13 +184,6 @@ def address_space_limit(size):
     def limit():
         resource.setrlimit(resource.RLIMIT_AS, (size, size))
     return limit
-
-
-def read_all(fd):
-    received = b""
-    while chunk := os.read(fd, 65536):
-        received += chunk
-    return received
 
 
 def run_with_peak_memory(stdin):

@@ -3,12 +3,11 @@
 just past the last number it used, so that the next reader of the same open file
 gets the rest, as the standard tools do."""
 
-import os
 import subprocess
 import tempfile
 import unittest
 
-from harness import PROGRAM, sorted_output
+from harness import PROGRAM, read_all, sorted_output
 
 MiB = 1024 * 1024
 
@@ -30,14 +29,7 @@ class SeekableInputTest(unittest.TestCase):
                 result = subprocess.run([PROGRAM], stdin=shared, capture_output=True,
                                         timeout=60)
                 self.assertEqual((result.returncode, result.stdout), (0, sorted_output(numbers)))
-                self.assertEqual(read_rest(shared.fileno()), rest)
-
-
-def read_rest(fd):
-    received = b""
-    while chunk := os.read(fd, MiB):
-        received += chunk
-    return received
+                self.assertEqual(read_all(shared.fileno()), rest)
 
 
 if __name__ == "__main__":
