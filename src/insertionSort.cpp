@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +15,7 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -35,28 +35,74 @@ void insertionSort(std::int32_t* elements, std::int32_t count) {
   }
 }
 
+using traits = std::istream::traits_type;
+
 // True for the white space that separates numbers, the classic locale's: the
 // ASCII space, tab, line feed, vertical tab, form feed and carriage return.
-constexpr bool isWhiteSpace(std::istream::int_type character) {
-  return character == ' ' || (character >= '\t' && character <= '\r');
+constexpr bool isWhiteSpace(char character) {
+  constexpr std::uint64_t whiteSpace =
+      1ULL << ' ' | 1ULL << '\t' | 1ULL << '\n' | 1ULL << '\v' | 1ULL << '\f' | 1ULL << '\r';
+  const auto byte = static_cast<unsigned char>(character);
+  // One test of a bit in place of six comparisons.
+  return byte <= ' ' && (whiteSpace >> byte & 1U) != 0;
 }
 
-// Renders the rest of an unreadable word, after what was already taken from it,
-// for an error line: printable ASCII stays, anything else becomes \xNN so that
-// no control byte reaches the terminal, and a long word is cut short.
-std::string quoteWord(std::streambuf& input, std::string_view taken) {
+constexpr bool isDigit(char character) { return character >= '0' && character <= '9'; }
+
+// Takes the next piece of standard input into buffer and returns it: what has
+// arrived, up to the buffer's size, waiting for a first byte only when nothing
+// has. Returns an empty piece at the end of the input, which it records in
+// in's eofbit, so that no later call reads again and a terminal is never waited
+// on twice. A read that fails throws std::ios_base::failure from the stream
+// buffer.
+std::string_view takePiece(std::istream& in, std::span<char> buffer) {
+  if (in.eof()) {
+    return {};
+  }
+  std::streambuf& input = *in.rdbuf();
+  std::streamsize atHand = input.in_avail();
+  if (atHand <= 0) {
+    if (traits::eq_int_type(input.sgetc(), traits::eof())) {
+      in.setstate(std::ios::eofbit);
+      return {};
+    }
+    atHand = input.in_avail();
+  }
+  const std::streamsize wanted = std::min(atHand, std::ssize(buffer));
+  const std::streamsize taken = input.sgetn(buffer.data(), wanted);
+  // Less than had arrived: the input ended among it, as a terminal's Ctrl-D does.
+  if (taken < wanted) {
+    in.setstate(std::ios::eofbit);
+  }
+  return {buffer.data(), static_cast<std::size_t>(taken)};
+}
+
+// Renders an unreadable word for an error line: taken, then the rest of the
+// word from the front of unread and from what has arrived after it. Printable
+// ASCII stays, anything else becomes \xNN so that no control byte reaches the
+// terminal, and a long word is cut short. Never waits for input: what has not
+// arrived is not part of the word.
+std::string quoteWord(std::istream& in, std::span<char> buffer, std::string_view unread,
+                      std::string_view taken) {
   constexpr std::size_t shownLength = 32;
   std::string quoted = "\"";
   quoted += taken;
-  for (auto next = input.sgetc();
-       !std::istream::traits_type::eq_int_type(next, std::istream::traits_type::eof()) &&
-       !isWhiteSpace(next);
-       next = input.snextc()) {
+  for (;;) {
+    if (unread.empty()) {
+      if (in.eof() || in.rdbuf()->in_avail() <= 0) {
+        break;
+      }
+      unread = takePiece(in, buffer);
+    }
+    if (unread.empty() || isWhiteSpace(unread.front())) {
+      break;
+    }
     if (quoted.size() > shownLength) {
       quoted += "...";
       break;
     }
-    const auto byte = static_cast<unsigned char>(next);
+    const auto byte = static_cast<unsigned char>(unread.front());
+    unread.remove_prefix(1);
     if (byte == '"' || byte == '\\') {
       quoted += '\\';
       quoted += static_cast<char>(byte);
@@ -72,81 +118,211 @@ std::string quoteWord(std::streambuf& input, std::string_view taken) {
   return quoted + '"';
 }
 
+// Any magnitude past this one is out of range for either sign; capping there
+// keeps a number of any length from overflowing the sum.
+constexpr std::int64_t outOfRange = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 2;
+
+// Adds the decimal digits at the front of [next, end) to magnitude, which is
+// at most outOfRange and stays so, and returns the end of them. It equals
+//   for (; next != end && isDigit(*next); ++next)
+//     magnitude = std::min(magnitude * 10 + (*next - '0'), outOfRange);
+// which ends it, but first takes eight digits a step while eight bytes are
+// digits: it tests them at once and converts them with three multiplications.
+// It caps once a step and once at the end, as no eight digits added to a
+// magnitude below the cap can overflow.
+inline const char* addDigits(const char* next, const char* end, std::int64_t& magnitude) {
+  constexpr std::uint64_t everyByte = 0x0101010101010101;
+  // A local sum, which stays in a register.
+  std::int64_t sum = magnitude;
+  for (; end - next >= 8; next += 8) {
+    // The first byte is the lowest, whatever the machine's byte order.
+    std::uint64_t digits = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&digits, next, sizeof digits);
+    } else {
+      for (std::size_t i = 0; i < 8; ++i) {
+        digits |= std::uint64_t{static_cast<unsigned char>(next[i])} << (8 * i);
+      }
+    }
+    digits ^= everyByte * '0';
+    // Every byte is a digit when each is now 0 to 9, so that neither it nor it
+    // plus 6 reaches 16. Only a byte that fails itself can carry into the next.
+    if ((((digits + everyByte * 6) | digits) & everyByte * 0xf0) != 0) {
+      break;
+    }
+    // Pairs, then fours, then all eight, each step weighting the earlier digits.
+    digits = digits * 10 + (digits >> 8U);
+    digits = ((digits & 0x000000ff000000ff) * (100 + (1000000ULL << 32U)) +
+              ((digits >> 16U) & 0x000000ff000000ff) * (1 + (10000ULL << 32U))) >>
+             32U;
+    sum = std::min(sum * 100000000 + static_cast<std::int64_t>(digits), outOfRange);
+  }
+  // Fewer than eight digits are left.
+  for (; next != end && isDigit(*next); ++next) {
+    sum = sum * 10 + (*next - '0');
+  }
+  magnitude = std::min(sum, outOfRange);
+  return next;
+}
+
+// Names what is read, for an error line: element of count, counting from 1,
+// or the count itself for element 0.
+std::string subjectOf(std::int32_t element, std::int32_t count) {
+  if (element == 0) {
+    return "the number of elements";
+  }
+  return "element " + std::to_string(element) + " of " + std::to_string(count);
+}
+
+// The failures of readInteger, each thrown as std::runtime_error from a
+// function of its own, so that the reading itself stays small.
+[[noreturn]] void throwInputEnded(std::int32_t element, std::int32_t count) {
+  if (element == 0) {
+    throw std::runtime_error("input ended before the number of elements");
+  }
+  throw std::runtime_error("input ended after " + std::to_string(element - 1) + " of " +
+                           std::to_string(count) + " elements");
+}
+
+[[noreturn]] void throwNotAWholeNumber(std::int32_t element, std::int32_t count, std::istream& in,
+                                       std::span<char> buffer, std::string_view unread,
+                                       std::string_view sign) {
+  throw std::runtime_error(subjectOf(element, count) +
+                           " is not a whole number: " + quoteWord(in, buffer, unread, sign));
+}
+
+[[noreturn]] void throwOutOfRange(std::int32_t element, std::int32_t count) {
+  throw std::runtime_error(subjectOf(element, count) +
+                           " is out of range (-2147483648 to 2147483647)");
+}
+
 // Reads the next whole number exactly as `in >> value` does for an int in the
 // classic locale: white space first, then an optional sign and decimal digits,
-// leaving the rest unread. Returns nothing when the input ends before a number
-// begins, and throws std::runtime_error naming subject() when no 32-bit whole
-// number stands there. Assumes that nothing waits on a tied output: it reads
-// the stream buffer directly, without the sentry that would flush one.
-template <typename Subject>
-std::optional<std::int32_t> readInteger(std::istream& in, const Subject& subject) {
-  using traits = std::istream::traits_type;
-  // Seen once, the end of the input must end every later read too, or a terminal would wait again.
-  if (in.eof()) {
-    return std::nullopt;
+// leaving the rest unread. It reads from unread, the part of the current piece
+// not yet used, and takes further pieces into buffer as it needs them, so that
+// a number may be split anywhere. Throws std::runtime_error naming
+// subjectOf(element, count) when the input ends before a number or when no
+// 32-bit whole number stands there. Assumes that nothing waits on a tied
+// output: it reads the stream buffer directly, without the sentry that would
+// flush one.
+inline std::int32_t readInteger(std::istream& in, std::span<char> buffer, std::string_view& unread,
+                                std::int32_t element, std::int32_t count) {
+  // Plain pointers, which the parse moves with the least work.
+  const char* next = unread.data();
+  const char* end = next + unread.size();
+  const auto takeNextPiece = [&] {
+    const std::string_view piece = takePiece(in, buffer);
+    next = piece.data();
+    end = next + piece.size();
+    return next != end;
+  };
+  for (;;) {
+    while (next != end && isWhiteSpace(*next)) {
+      ++next;
+    }
+    if (next != end) {
+      break;
+    }
+    if (!takeNextPiece()) {
+      throwInputEnded(element, count);
+    }
   }
-  // A read that fails in the stream buffer throws std::ios_base::failure there.
-  std::streambuf& input = *in.rdbuf();
-  auto next = input.sgetc();
-  while (isWhiteSpace(next)) {
-    next = input.snextc();
+  const bool negative = *next == '-';
+  const bool hasSign = negative || *next == '+';
+  next += hasSign ? 1 : 0;
+  std::int64_t magnitude = 0;
+  const char* digitsEnd = addDigits(next, end, magnitude);
+  bool sawDigit = digitsEnd != next;
+  next = digitsEnd;
+  // The number ends at the first byte that is not a digit, or at the end of the
+  // input, so one that fills the piece goes on in the next.
+  while (next == end && takeNextPiece()) {
+    digitsEnd = addDigits(next, end, magnitude);
+    sawDigit = sawDigit || digitsEnd != next;
+    next = digitsEnd;
   }
-  if (traits::eq_int_type(next, traits::eof())) {
-    in.setstate(std::ios::eofbit);
-    return std::nullopt;
-  }
-  const bool negative = traits::eq_int_type(next, '-');
-  std::string_view sign;
-  if (negative || traits::eq_int_type(next, '+')) {
-    sign = negative ? "-" : "+";
-    next = input.snextc();
+  unread = {next, end};
+  if (!sawDigit) {
+    // Not a view of the piece, which the next one may have overwritten.
+    throwNotAWholeNumber(element, count, in, buffer, unread, !hasSign ? "" : negative ? "-" : "+");
   }
   using limits = std::numeric_limits<std::int32_t>;
-  // Any magnitude past this one is out of range for either sign; capping there
-  // keeps a number of any length from overflowing the sum.
-  constexpr std::int64_t outOfRange = std::int64_t{limits::max()} + 2;
-  constexpr std::int64_t base = 10;
-  std::int64_t magnitude = 0;
-  bool sawDigit = false;
-  for (; next >= '0' && next <= '9'; next = input.snextc()) {
-    sawDigit = true;
-    magnitude = std::min(magnitude * base + (next - '0'), outOfRange);
-  }
-  if (traits::eq_int_type(next, traits::eof())) {
-    in.setstate(std::ios::eofbit);
-  }
-  if (!sawDigit) {
-    throw std::runtime_error(subject() + " is not a whole number: " + quoteWord(input, sign));
-  }
   const std::int64_t value = negative ? -magnitude : magnitude;
   if (value < limits::min() || value > limits::max()) {
-    throw std::runtime_error(subject() + " is out of range (-2147483648 to 2147483647)");
+    throwOutOfRange(element, count);
   }
   return static_cast<std::int32_t>(value);
 }
 
-// Fills elements[0, count) with the next count numbers from standard input.
-// Throws std::runtime_error on the first one that is missing or unreadable.
-void inputArray(std::int32_t* elements, std::int32_t count) {
+// Fills elements[0, count) with the next count numbers from in, read as
+// readInteger does. Throws std::runtime_error on the first one that is missing
+// or unreadable.
+void inputArray(std::int32_t* elements, std::int32_t count, std::istream& in,
+                std::span<char> buffer, std::string_view& unread) {
   for (std::int32_t k = 0; k < count; ++k) {
-    const auto element = readInteger(std::cin, [&] {
-      return "element " + std::to_string(k + 1) + " of " + std::to_string(count);
-    });
-    if (!element) {
-      throw std::runtime_error("input ended after " + std::to_string(k) + " of " +
-                               std::to_string(count) + " elements");
-    }
-    elements[k] = *element;
+    elements[k] = readInteger(in, buffer, unread, k + 1, count);
   }
 }
 
+// The eight decimal digits of value, below 10^8, with leading zeros, as ASCII
+// bytes in the order they are written: the first in the lowest byte. It equals
+//   for (int i = 7; i >= 0; --i, value /= 10) digits |= ('0' + value % 10) << 8 * i;
+// but splits the number into halves, then pairs, then digits, each step for
+// all parts at once, side by side in one 64-bit word: the quotients by 100 and
+// by 10 come from multiplications exact for parts that small.
+std::uint64_t eightDigits(std::uint32_t value) {
+  std::uint64_t parts = value / 10000 | std::uint64_t{value % 10000} << 32U;
+  const std::uint64_t hundreds = (parts * 5243 >> 19U) & 0x0000007f0000007f;
+  parts = hundreds | (parts - hundreds * 100) << 16U;
+  const std::uint64_t tens = (parts * 103 >> 10U) & 0x000f000f000f000f;
+  parts = tens | (parts - tens * 10) << 8U;
+  return parts + 0x3030303030303030;
+}
+
+// Writes value in decimal at out, which has room for eleven bytes, and returns
+// the end of it. It equals
+//   std::to_chars(out, out + 11, value).ptr
+// but writes up to eight digits at once, from eightDigits, and may write past
+// the end it returns within the room.
+char* formatNumber(char* out, std::int32_t value) {
+  auto magnitude = static_cast<std::uint32_t>(value);
+  if (value < 0) {
+    *out++ = '-';
+    // The least 32-bit value has no positive counterpart; modulo 2^32 it does.
+    magnitude = 0U - magnitude;
+  }
+  constexpr std::uint32_t tenToTheEight = 100000000;
+  std::size_t leadingZeros = 0;
+  if (magnitude >= tenToTheEight) {
+    // At most 42: one digit or two.
+    const std::uint32_t high = magnitude / tenToTheEight;
+    magnitude %= tenToTheEight;
+    if (high >= 10) {
+      *out++ = static_cast<char>('0' + high / 10);
+    }
+    *out++ = static_cast<char>('0' + high % 10);
+  } else {
+    // 1233 / 4096 is just over log10(2), so this is the digit count or one more.
+    static constexpr std::array<std::uint32_t, 9> powersOfTen = {
+        1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    const auto estimate = static_cast<std::size_t>(std::bit_width(magnitude | 1U) * 1233 >> 12U);
+    const std::size_t length = estimate + 1 - ((magnitude | 1U) < powersOfTen[estimate] ? 1 : 0);
+    leadingZeros = 8 - length;
+  }
+  const std::uint64_t digits = eightDigits(magnitude) >> (8 * leadingZeros);
+  for (std::size_t i = 0; i < 8; ++i) {
+    out[i] = static_cast<char>(digits >> (8 * i));
+  }
+  return out + 8 - leadingZeros;
+}
+
 // Writes elements[0, count) to out, each followed by one space, formatting them
-// into a local buffer that goes out in large pieces.
-void printArray(std::ostream& out, const std::int32_t* elements, std::int32_t count) {
+// into buffer, which holds at least one number, and writing it out whenever it
+// is full, so that the output goes in large pieces.
+void printArray(std::ostream& out, const std::int32_t* elements, std::int32_t count,
+                std::span<char> buffer) {
   // A number is never split across pieces.
   constexpr std::size_t longestNumber = std::string_view("-2147483648 ").size();
-  constexpr std::size_t pieceSize = std::size_t{64} * 1024;
-  std::array<char, pieceSize> buffer{};
   char* const bufferEnd = buffer.data() + buffer.size();
   char* used = buffer.data();
   for (std::int32_t i = 0; i < count; ++i) {
@@ -154,7 +330,7 @@ void printArray(std::ostream& out, const std::int32_t* elements, std::int32_t co
       out.write(buffer.data(), used - buffer.data());
       used = buffer.data();
     }
-    used = std::to_chars(used, bufferEnd, elements[i]).ptr;
+    used = formatNumber(used, elements[i]);
     *used++ = ' ';
   }
   out.write(buffer.data(), used - buffer.data());
@@ -206,13 +382,14 @@ std::unique_ptr<std::int32_t[]> allocateElements(std::int32_t count) {
   return elements;
 }
 
-// Leaves the file offset of a seekable input just past the last byte the run used,
-// so that the next reader of the same open file gets the rest. On a pipe or a
-// terminal the stream buffer cannot tell its position, and this does nothing.
-void leaveUnusedInput(std::streambuf& input) {
-  const std::streampos used = input.pubseekoff(0, std::ios::cur, std::ios::in);
-  if (used != std::streampos(-1)) {
-    input.pubseekpos(used, std::ios::in);
+// Leaves the file offset of a seekable input just past the last byte the run
+// used, unused bytes before the stream buffer's position, so that the next
+// reader of the same open file gets the rest. On a pipe or a terminal the stream
+// buffer cannot tell its position, and this does nothing.
+void leaveUnusedInput(std::streambuf& input, std::size_t unused) {
+  const std::streampos taken = input.pubseekoff(0, std::ios::cur, std::ios::in);
+  if (taken != std::streampos(-1)) {
+    input.pubseekpos(taken - static_cast<std::streamoff>(unused), std::ios::in);
   }
 }
 
@@ -228,19 +405,23 @@ int main() {
     // so does a read, from the stream buffer. Each line is flushed before the
     // next read, as the tie would.
     std::cout.exceptions(std::ios::badbit);
+    // Large pieces of input and output, on the heap so that a small stack will do.
+    constexpr std::size_t inputPieceSize = std::size_t{64} << 10U;
+    constexpr std::size_t outputPieceSize = std::size_t{64} << 10U;
+    const auto inputPiece = std::make_unique_for_overwrite<char[]>(inputPieceSize);
+    const std::span<char> inputBuffer(inputPiece.get(), inputPieceSize);
+    std::string_view unread;
     std::cout << "Enter the number of element: " << std::flush;
-    const auto count = readInteger(std::cin, [] { return std::string("the number of elements"); });
-    if (!count) {
-      throw std::runtime_error("input ended before the number of elements");
-    }
-    const auto elements = allocateElements(*count);
+    const std::int32_t count = readInteger(std::cin, inputBuffer, unread, 0, 0);
+    const auto elements = allocateElements(count);
     std::cout << "Input the elements of array" << std::endl;
-    inputArray(elements.get(), *count);
-    insertionSort(elements.get(), *count);
+    inputArray(elements.get(), count, std::cin, inputBuffer, unread);
+    insertionSort(elements.get(), count);
     std::cout << "printing the sorted array" << std::endl;
-    printArray(std::cout, elements.get(), *count);
+    const auto outputPiece = std::make_unique_for_overwrite<char[]>(outputPieceSize);
+    printArray(std::cout, elements.get(), count, {outputPiece.get(), outputPieceSize});
     std::cout.flush();
-    leaveUnusedInput(*std::cin.rdbuf());
+    leaveUnusedInput(*std::cin.rdbuf(), unread.size());
   } catch (const std::ios_base::failure&) {
     // errno still holds the reason of the read or write that failed.
     const int reason = errno;
