@@ -82,8 +82,8 @@ std::string_view takePiece(std::istream& in, std::span<char> buffer) {
 // ASCII stays, anything else becomes \xNN so that no control byte reaches the
 // terminal, and a long word is cut short. Never waits for input: what has not
 // arrived is not part of the word.
-std::string quoteWord(std::istream& in, std::span<char> buffer, std::string_view unread,
-                      std::string_view taken) {
+std::string quoteWord(std::string_view taken, std::istream& in, std::span<char> buffer,
+                      std::string_view unread) {
   constexpr std::size_t shownLength = 32;
   std::string quoted = "\"";
   quoted += taken;
@@ -121,6 +121,10 @@ std::string quoteWord(std::istream& in, std::span<char> buffer, std::string_view
 // Any magnitude past this one is out of range for either sign; capping there
 // keeps a number of any length from overflowing the sum.
 constexpr std::int64_t outOfRange = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 2;
+
+// The digit arithmetic below works on the bytes of 64-bit words; its constants
+// are what it computes, each told beside it.
+// NOLINTBEGIN(readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
 
 // Adds the decimal digits at the front of [next, end) to magnitude, which is
 // at most outOfRange and stays so, and returns the end of them. It equals
@@ -165,6 +169,8 @@ inline const char* addDigits(const char* next, const char* end, std::int64_t& ma
   return next;
 }
 
+// NOLINTEND(readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
+
 // Names what is read, for an error line: element of count, counting from 1,
 // or the count itself for element 0.
 std::string subjectOf(std::int32_t element, std::int32_t count) {
@@ -188,7 +194,7 @@ std::string subjectOf(std::int32_t element, std::int32_t count) {
                                        std::span<char> buffer, std::string_view unread,
                                        std::string_view sign) {
   throw std::runtime_error(subjectOf(element, count) +
-                           " is not a whole number: " + quoteWord(in, buffer, unread, sign));
+                           " is not a whole number: " + quoteWord(sign, in, buffer, unread));
 }
 
 [[noreturn]] void throwOutOfRange(std::int32_t element, std::int32_t count) {
@@ -264,6 +270,10 @@ void inputArray(std::int32_t* elements, std::int32_t count, std::istream& in,
   }
 }
 
+// The digit arithmetic below works on the bytes of 64-bit words; its constants
+// are what it computes, each told beside it.
+// NOLINTBEGIN(readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
+
 // The eight decimal digits of value, below 10^8, with leading zeros, as ASCII
 // bytes in the order they are written: the first in the lowest byte. It equals
 //   for (int i = 7; i >= 0; --i, value /= 10) digits |= ('0' + value % 10) << 8 * i;
@@ -315,6 +325,8 @@ char* formatNumber(char* out, std::int32_t value) {
   }
   return out + 8 - leadingZeros;
 }
+
+// NOLINTEND(readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
 
 // Writes elements[0, count) to out, each followed by one space, formatting them
 // into buffer, which holds at least one number, and writing it out whenever it
