@@ -213,15 +213,10 @@ std::string subjectOf(std::int32_t element, std::int32_t count) {
 // flush one.
 inline std::int32_t readInteger(std::istream& in, std::span<char> buffer, std::string_view& unread,
                                 std::int32_t element, std::int32_t count) {
-  // Plain pointers, which the parse moves with the least work.
+  // Plain pointers, which the parse moves with the least work, and which stay
+  // in registers as long as no reference to them is taken.
   const char* next = unread.data();
   const char* end = next + unread.size();
-  const auto takeNextPiece = [&] {
-    const std::string_view piece = takePiece(in, buffer);
-    next = piece.data();
-    end = next + piece.size();
-    return next != end;
-  };
   for (;;) {
     while (next != end && isWhiteSpace(*next)) {
       ++next;
@@ -229,9 +224,12 @@ inline std::int32_t readInteger(std::istream& in, std::span<char> buffer, std::s
     if (next != end) {
       break;
     }
-    if (!takeNextPiece()) {
+    const std::string_view piece = takePiece(in, buffer);
+    if (piece.empty()) {
       throwInputEnded(element, count);
     }
+    next = piece.data();
+    end = next + piece.size();
   }
   const bool negative = *next == '-';
   const bool hasSign = negative || *next == '+';
@@ -242,7 +240,13 @@ inline std::int32_t readInteger(std::istream& in, std::span<char> buffer, std::s
   next = digitsEnd;
   // The number ends at the first byte that is not a digit, or at the end of the
   // input, so one that fills the piece goes on in the next.
-  while (next == end && takeNextPiece()) {
+  while (next == end) {
+    const std::string_view piece = takePiece(in, buffer);
+    if (piece.empty()) {
+      break;
+    }
+    next = piece.data();
+    end = next + piece.size();
     digitsEnd = addDigits(next, end, magnitude);
     sawDigit = sawDigit || digitsEnd != next;
     next = digitsEnd;
