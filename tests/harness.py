@@ -26,10 +26,15 @@ def error_line(message):
     return b"insertionSort: " + message.encode() + b"\n"
 
 
+# A sound run of any test's input ends well within this; one that waits for
+# input it does not need, or loops at its end, fails after it.
+RUN_TIMEOUT = 10  # seconds
+
+
 def run(stdin, arguments=(), **kwargs):
     """Runs the program on the bytes `stdin`; returns the completed process."""
-    return subprocess.run([PROGRAM, *arguments], input=stdin, capture_output=True, timeout=60,
-                          **kwargs)
+    return subprocess.run([PROGRAM, *arguments], input=stdin, capture_output=True,
+                          timeout=RUN_TIMEOUT, **kwargs)
 
 
 def read_all(fd):

@@ -8,6 +8,9 @@ from harness import FIRST_LINE, PROMPT, RANGE, error_line, run, sorted_output
 
 INT_MAX = 2**31 - 1
 INT_MIN = -(2**31)
+EDGES = [INT_MIN, INT_MAX] + [sign * (10**power + step) for power in range(10)
+                              for step in (-1, 0, 1) for sign in (1, -1)]
+LONG = [(width, n) for width in range(12, 42, 3) for n in (0, 7, -65536, INT_MAX, INT_MIN)]
 
 # (standard input, numbers printed after sorting)
 GOOD = [
@@ -46,6 +49,19 @@ GOOD = [
     (b"3\r\n3\r\n1\r\n2\r\n", [1, 2, 3]),
     (b" \t\n3\t3\v1\f2\r", [1, 2, 3]),
     (b"\n\n\n2\n\n\n\n9\n\n\n1", [1, 9]),
+    # Every power of ten and its neighbours, and both limits: every digit count
+    # from 1 to 10, read and written.
+    (b"%d " % len(EDGES) + b" ".join(b"%d" % n for n in EDGES), EDGES),
+    # 11 digits and more, made up by leading zeros.
+    (b"%d " % len(LONG) + b" ".join(b"%+0*d" % (width, n) for width, n in LONG),
+     [n for _, n in LONG]),
+] + [
+    # Digits run into a byte that is no digit at every place of eight bytes
+    # taken at once, with enough text behind them to take eight: the bytes
+    # either side of the digits, and those that differ from a digit only in the
+    # top bit or that carry when added to.
+    (b"1 " + b"1234567890"[:length] + stop + b"2" + b" " * 8, [int(b"1234567890"[:length])])
+    for length in range(1, 11) for stop in (b"/", b":", b"\xb0", b"\xb9", b"\xfa", b"\xff")
 ]
 
 # (standard input, what reaches standard output, the error message)
@@ -81,6 +97,15 @@ BAD = [
     (b"1 " + b"0" * 70_000 + b"2147483648", PROMPT + FIRST_LINE,
      f"element 1 of 1 is out of range {RANGE}"),
     (b"1 -21474836480", PROMPT + FIRST_LINE, f"element 1 of 1 is out of range {RANGE}"),
+    # Past 2^64, where a 64-bit sum wraps to 1.
+    (b"1 18446744073709551617", PROMPT + FIRST_LINE, f"element 1 of 1 is out of range {RANGE}"),
+    # The bytes either side of white space and of the digits belong to neither.
+    (b"1 \x085", PROMPT + FIRST_LINE, 'element 1 of 1 is not a whole number: "\\x085"'),
+    (b"\x0e1", PROMPT, 'the number of elements is not a whole number: "\\x0e1"'),
+    (b"1\x1f", PROMPT + FIRST_LINE, 'element 1 of 1 is not a whole number: "\\x1f"'),
+    (b"1 !", PROMPT + FIRST_LINE, 'element 1 of 1 is not a whole number: "!"'),
+    (b"1 /5", PROMPT + FIRST_LINE, 'element 1 of 1 is not a whole number: "/5"'),
+    (b"2 1:2", PROMPT + FIRST_LINE, 'element 2 of 2 is not a whole number: ":2"'),
     (b"5\n1 2 3\n", PROMPT + FIRST_LINE, "input ended after 3 of 5 elements"),
     (b"1", PROMPT + FIRST_LINE, "input ended after 0 of 1 elements"),
     (b"2 1 \r\n", PROMPT + FIRST_LINE, "input ended after 1 of 2 elements"),

@@ -13,11 +13,12 @@ import tempfile
 import threading
 import unittest
 
-from harness import FIRST_LINE, PROGRAM, PROMPT, SANITIZED, error_line, read_all, run
+from harness import (FIRST_LINE, PROGRAM, PROMPT, RUN_TIMEOUT, SANITIZED, SECOND_LINE, error_line,
+                     read_all, run, sorted_output)
 
 KiB = 1024
 MiB = 1024 * KiB
-WAIT = 10  # seconds; only a run that waits for input takes this long
+WAIT = 5  # seconds; only a run that waits for input takes this long
 
 
 def pipe(test):
@@ -69,6 +70,25 @@ class DeadOutputTest(unittest.TestCase):
                 self.assertEqual(process.returncode, status)
                 self.assertEqual(stderr, error_line(message) if message else b"")
 
+    def test_a_write_that_fails_at_the_last_flush_is_reported(self):
+        # The lines before the numbers fit under the file size limit, and the
+        # numbers, short enough to wait in the stream's buffer, do not.
+        numbers = [10**9 + n for n in range(10)]
+        stdin = b"10 " + b" ".join(b"%d" % n for n in numbers)
+        limit = len(PROMPT + FIRST_LINE + SECOND_LINE) + 20
+
+        def small_files():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+
+        with tempfile.TemporaryFile() as stdout:
+            result = subprocess.run([PROGRAM], input=stdin, stdout=stdout, stderr=subprocess.PIPE,
+                                    preexec_fn=small_files, timeout=RUN_TIMEOUT)
+            stdout.seek(0)
+            self.assertEqual(stdout.read(), sorted_output(numbers)[:limit])
+        self.assertEqual(result.stderr, error_line("cannot write the output: File too large"))
+        self.assertEqual(result.returncode, 1)
+
     def test_a_reader_that_leaves_ends_the_run_at_the_next_line(self):
         # The reader takes what is shown up to the point where it leaves.
         for before_leaving, after_leaving in [
@@ -108,7 +128,8 @@ class ReadErrorTest(unittest.TestCase):
              "Resource temporarily unavailable"),
         ]:
             with self.subTest(stdin=name):
-                result = subprocess.run([PROGRAM], stdin=stdin, capture_output=True, timeout=60)
+                result = subprocess.run([PROGRAM], stdin=stdin, capture_output=True,
+                                        timeout=RUN_TIMEOUT)
                 self.assertEqual(result.stdout, stdout)
                 self.assertEqual(result.stderr, error_line("cannot read the input: " + reason))
                 self.assertEqual(result.returncode, 1)
@@ -143,6 +164,23 @@ class MemoryTest(unittest.TestCase):
         # The sweep must have passed through the program's own start-up.
         self.assertIn(1, outcomes)
 
+    def test_memory_short_after_the_storage_is_an_error_not_a_crash(self):
+        # Under a limit just above what an empty run needs, counts from where the
+        # storage fits with room to spare to where it does not fit: in between,
+        # the storage fits and what the run needs after it does not.
+        limit = MiB
+        while run(b"0", preexec_fn=address_space_limit(limit)).returncode != 0:
+            limit += 16 * KiB
+        limit += 64 * KiB
+        outcomes = set()
+        for count in range(0, 80_000, 2048):
+            result = run(b"%d " % count + b"7 " * count, preexec_fn=address_space_limit(limit))
+            outcome = (result.returncode, result.stderr.replace(b"%d" % count, b"N"))
+            self.assertIn(outcome, [(0, b""), (1, error_line("not enough memory for N elements")),
+                                    (1, error_line("not enough memory"))], count)
+            outcomes.add(outcome)
+        self.assertEqual(len(outcomes), 3, "the sweep must pass through all three")
+
     def test_a_huge_count_with_short_input_costs_only_what_was_read(self):
         status, stdout, stderr, peak = run_with_peak_memory(b"2000000000\n5 6 7\n")
         self.assertEqual(status, 1)
@@ -150,6 +188,37 @@ class MemoryTest(unittest.TestCase):
         self.assertEqual(stderr, error_line("input ended after 3 of 2000000000 elements"))
         # Measured against an empty run, since the peak includes what the launcher used.
         self.assertLess(peak, run_with_peak_memory(b"0")[3] + 8 * MiB)
+
+
+@unittest.skipIf(SANITIZED, "the sanitizer runtimes need a stack of their own")
+class SmallStackTest(unittest.TestCase):
+    def test_every_path_runs_in_a_small_stack(self):
+        def small_stack():
+            resource.setrlimit(resource.RLIMIT_STACK, (16 * KiB, 16 * KiB))
+
+        full = os.open("/dev/full", os.O_WRONLY)
+        self.addCleanup(os.close, full)
+        # Far more output than one piece holds, with numbers of every length.
+        long_list = sorted(range(-2**31, 2**31, 2**31 // 25_000))
+        for stdin, stdout, status, stderr in [
+            (b"3 2 1 0", subprocess.PIPE, 0, b""),
+            (b"%d " % len(long_list) + b" ".join(b"%d" % n for n in long_list), subprocess.PIPE,
+             0, b""),
+            (b"2 1 x", subprocess.PIPE, 1, error_line('element 2 of 2 is not a whole number: "x"')),
+            (b"2 1 -2147483649", subprocess.PIPE, 1,
+             error_line("element 2 of 2 is out of range (-2147483648 to 2147483647)")),
+            (b"3 1", subprocess.PIPE, 1, error_line("input ended after 1 of 3 elements")),
+            (b"3 2 1 0", full, 1, error_line("cannot write the output: No space left on device")),
+        ]:
+            with self.subTest(stdin=stdin[:24]):
+                # The environment's strings are on the stack as well; the limit is
+                # for the program's own use.
+                result = subprocess.run([PROGRAM], input=stdin, stdout=stdout,
+                                        stderr=subprocess.PIPE, preexec_fn=small_stack, env={},
+                                        timeout=RUN_TIMEOUT)
+                self.assertEqual((result.returncode, result.stderr), (status, stderr))
+                if status == 0:
+                    self.assertEqual(result.stdout, sorted_output(map(int, stdin.split()[1:])))
 
 
 class SharedErrorStreamTest(unittest.TestCase):
@@ -164,7 +233,7 @@ class SharedErrorStreamTest(unittest.TestCase):
             def failing_run(n):
                 stdin = b"%d\n" % (n + 1) + b"7 " * n
                 subprocess.run([PROGRAM], input=stdin, stdout=subprocess.DEVNULL,
-                               stderr=write_end, timeout=60)
+                               stderr=write_end, timeout=RUN_TIMEOUT)
 
             with concurrent.futures.ThreadPoolExecutor(max_workers=32) as pool:
                 list(pool.map(failing_run, runs))

@@ -11,7 +11,7 @@ import unittest
 
 from harness import FIRST_LINE, PROGRAM, PROMPT, SECOND_LINE, error_line, sorted_output
 
-WAIT = 20  # seconds; only a hung program takes this long
+WAIT = 5  # seconds; only a hung program takes this long
 PADDING = 65_536  # past any buffer size the stream library picks
 
 
@@ -76,11 +76,43 @@ class PipeTest(unittest.TestCase):
                          error_line('element 2 of 2 is not a whole number: "oops"'))
 
 
+class HeldOpenInputTest(unittest.TestCase):
+    """A bad word with nothing after it yet, its writer waiting for the answer:
+    the program must tell at once, from what it has, and not wait for more."""
+
+    BAD_WORDS = [
+        (b"2\n5 x", 'element 2 of 2 is not a whole number: "x"'),
+        (b"abc", 'the number of elements is not a whole number: "abc"'),
+        (b"1 -x", 'element 1 of 1 is not a whole number: "-x"'),
+        ("1 \u00a0".encode(), 'element 1 of 1 is not a whole number: "\\xc2\\xa0"'),
+    ]
+
+    def test_a_bad_word_is_told_from_what_was_sent(self):
+        for sent, message in self.BAD_WORDS:
+            with self.subTest(sent=sent):
+                process = subprocess.Popen([PROGRAM], stdin=subprocess.PIPE,
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                with process:
+                    process.stdin.write(sent)
+                    process.stdin.flush()
+                    try:
+                        status = process.wait(timeout=1)
+                    except subprocess.TimeoutExpired:
+                        self.fail("still waiting a second after the bad word")
+                    self.assertEqual(status, 1)
+                    self.assertEqual(process.stderr.read(), error_line(message))
+
+
 class PieceByPieceTest(unittest.TestCase):
     """Numbers that arrive split across separate reads of the input."""
 
     CASES = [
         # (pieces written one at a time, exit status, standard output)
+        # A number cut at every place, with and without sign and leading zeros.
+        ([b"2 " + number[:cut], number[cut:] + b" 5"], 0, sorted_output([int(number), 5]))
+        for number in (b"-2147483648", b"+0002147483647", b"1000000000")
+        for cut in range(1, len(number))
+    ] + [
         ([b"3 1 21474", b"83647 -", b"7\n"], 0, sorted_output([-7, 1, 2**31 - 1])),
         ([b"2 0000", b"0000", b"5 +", b"9"], 0, sorted_output([5, 9])),
         ([b"2 -", b"2147483648 ", b"0"], 0, sorted_output([-(2**31), 0])),
@@ -140,6 +172,21 @@ class TerminalTest(unittest.TestCase):
                                  b"printing the sorted array\r\n"
                                  b"1 2 3 ")
         self.assertEqual(status, 0)
+
+    def test_the_end_of_input_is_waited_for_once(self):
+        # After a bad word one Ctrl-D ends the input; after a lone sign, which
+        # needs the byte after it, the second does. Neither waits for a third.
+        for count, keys, message in [
+            (b"1\n", b"x\x04", 'element 1 of 1 is not a whole number: "x"'),
+            (b"1\n", b"-\x04\x04", 'element 1 of 1 is not a whole number: "-"'),
+            (b"+\x04\x04", None, 'the number of elements is not a whole number: "+"'),
+        ]:
+            with self.subTest(count=count, keys=keys):
+                typed = [(b"element: ", count)] + ([(b"array\r\n", keys)] if keys else [])
+                screen, status = self.type_session(typed)
+                self.assertTrue(screen.endswith(b"insertionSort: " + message.encode() + b"\r\n"),
+                                screen)
+                self.assertEqual(status, 1)
 
     def test_ending_the_input_early_is_reported(self):
         # Ctrl-D once on an empty line; twice right after typed text, as terminals need.

@@ -39,7 +39,7 @@ def memcheck(stdin, stdout=subprocess.DEVNULL):
                "--show-leak-kinds=all", "--errors-for-leak-kinds=all", "--track-origins=yes",
                f"--suppressions={SUPPRESSIONS}", PROGRAM]
     given = {"input": stdin} if isinstance(stdin, bytes) else {"stdin": stdin}
-    return subprocess.run(command, **given, stdout=stdout, stderr=subprocess.PIPE, timeout=120)
+    return subprocess.run(command, **given, stdout=stdout, stderr=subprocess.PIPE, timeout=60)
 
 
 @unittest.skipIf(CANNOT_RUN, CANNOT_RUN)

@@ -7,7 +7,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import PROGRAM, read_all, sorted_output
+from harness import PROGRAM, RUN_TIMEOUT, read_all, sorted_output
 
 MiB = 1024 * 1024
 
@@ -27,7 +27,7 @@ class SeekableInputTest(unittest.TestCase):
                 shared.seek(0)
                 # The program and the test share one open file, and so its offset.
                 result = subprocess.run([PROGRAM], stdin=shared, capture_output=True,
-                                        timeout=60)
+                                        timeout=RUN_TIMEOUT)
                 self.assertEqual((result.returncode, result.stdout), (0, sorted_output(numbers)))
                 self.assertEqual(read_all(shared.fileno()), rest)
 
