@@ -117,6 +117,8 @@ class PieceByPieceTest(unittest.TestCase):
         ([b"2 0000", b"0000", b"5 +", b"9"], 0, sorted_output([5, 9])),
         ([b"2 -", b"2147483648 ", b"0"], 0, sorted_output([-(2**31), 0])),
         ([b"1 214748364", b"8"], 1, PROMPT + FIRST_LINE),
+        # Far out of range, however the pieces fall.
+        ([b"1 " + b"9" * 15, b"9" * 20 + b" "], 1, PROMPT + FIRST_LINE),
         ([b"1 -", b"x"], 1, PROMPT + FIRST_LINE),
     ] + [
         # A number that starts just before a refill of the buffer, wherever it falls.
@@ -131,7 +133,7 @@ class PieceByPieceTest(unittest.TestCase):
         for pieces, status, stdout in self.CASES:
             with self.subTest(pieces=[piece[-24:] for piece in pieces]):
                 process = subprocess.Popen([PROGRAM], stdin=subprocess.PIPE,
-                                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                 with process:
                     read_until(process.stdout.fileno(), PROMPT)
                     for piece in pieces:
@@ -142,6 +144,10 @@ class PieceByPieceTest(unittest.TestCase):
                     process.stdin.close()
                     self.assertEqual(process.wait(timeout=WAIT), status)
                     self.assertEqual(PROMPT + process.stdout.read(), stdout)
+                    # The program's own error line, and nothing else.
+                    stderr = process.stderr.read()
+                    self.assertEqual(stderr.startswith(b"insertionSort: "), status != 0, stderr)
+                    self.assertEqual(stderr.count(b"\n"), status)
 
 
 class TerminalTest(unittest.TestCase):
@@ -189,8 +195,9 @@ class TerminalTest(unittest.TestCase):
                 self.assertEqual(status, 1)
 
     def test_ending_the_input_early_is_reported(self):
-        # Ctrl-D once on an empty line; twice right after typed text, as terminals need.
-        for keys in [b"1 2\n\x04", b"1 2\x04\x04"]:
+        # Ctrl-D once on an empty line; twice right after typed text, as terminals
+        # need; and the input is over at the Ctrl-D even with more typed after it.
+        for keys in [b"1 2\n\x04", b"1 2\x04\x04", b"1 2\x04\x043\n"]:
             with self.subTest(keys=keys):
                 screen, status = self.type_session([(b"element: ", b"3\n"),
                                                     (b"array\r\n", keys)])

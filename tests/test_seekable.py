@@ -10,6 +10,7 @@ import unittest
 from harness import PROGRAM, RUN_TIMEOUT, read_all, sorted_output
 
 MiB = 1024 * 1024
+PADDING = 65_536  # past any piece size the reading picks
 
 
 class SeekableInputTest(unittest.TestCase):
@@ -21,6 +22,11 @@ class SeekableInputTest(unittest.TestCase):
             (b"-1\n", [], b"\n"),
             # Far more than one buffer of text after the numbers, all of it left.
             (b"3\n3 1 2" + b"\n9 8 7" * MiB, [1, 2, 3], b"\n9 8 7" * MiB),
+        ] + [
+            # A piece of the file that ends inside a number, at every place in it.
+            (b"2" + b" " * (PADDING - 1 - shift) + b"-2147483648 +2147483647 rest",
+             [-(2**31), 2**31 - 1], b" rest")
+            for shift in range(12)
         ]:
             with self.subTest(stdin=stdin[:24]), tempfile.TemporaryFile() as shared:
                 shared.write(stdin)
