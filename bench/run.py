@@ -16,7 +16,9 @@ given. Progress goes to standard error.
 
 --plot draws time against count on log-log axes with matplotlib (Debian's
 python3-matplotlib, seen by /usr/bin/python3). The benchmark refuses a build
-that is not Release unless --any-build is given.
+that is not Release unless --any-build is given. Whatever would stop it, a
+missing matplotlib for --plot, a processor the machine lacks for --cpu or a
+missing GNU time, stops it at once with status 2, before anything is timed.
 """
 
 import argparse
@@ -144,33 +146,70 @@ def exponent(points):
             / sum((x - mean_x) ** 2 for x in xs))
 
 
-def plot(path, series, title):
-    """Draws each series of (count, seconds) on log-log axes into the SVG file `path`."""
+def matplotlib_or_exit():
+    """matplotlib, set to draw into files; exits with status 2 and a hint where
+    it is missing."""
     try:
         import matplotlib
     except ImportError:
-        progress("--plot needs matplotlib: apt install python3-matplotlib, then run "
-                 "this with /usr/bin/python3; the table above is complete without it")
-        return
+        print("bench: --plot needs matplotlib: apt install python3-matplotlib, then run this "
+              "with /usr/bin/python3", file=sys.stderr)
+        sys.exit(2)
     matplotlib.use("Agg")
+    return matplotlib
+
+
+def check_cpu(cpu):
+    """Exits with status 2 and one line naming the processors at hand unless
+    `cpu` is one of them."""
+    at_hand = sorted(os.sched_getaffinity(0))
+    if cpu is not None and cpu not in at_hand:
+        # Runs of processors, as taskset writes them: 0-3,6.
+        runs = []
+        for number in at_hand:
+            if runs and number == runs[-1][1] + 1:
+                runs[-1][1] = number
+            else:
+                runs.append([number, number])
+        listed = ",".join(f"{first}-{last}" if last > first else f"{first}"
+                          for first, last in runs)
+        print(f"bench: --cpu {cpu}: there is no such processor here; there are {listed}",
+              file=sys.stderr)
+        sys.exit(2)
+
+
+def unbroken(figure):
+    """The figure with no-break spaces, so that wrapping never splits it."""
+    return figure.replace(" ", "\u00a0")
+
+
+def plot(path, series, title):
+    """Draws each series of (count, seconds) on log-log axes into the SVG file `path`."""
+    matplotlib_or_exit()
     import matplotlib.pyplot as plt
     # The same data makes the same file.
     plt.rcParams["svg.hashsalt"] = "insertionSort"
-    figure, axes = plt.subplots(figsize=(8, 5.5))
+    figure, axes = plt.subplots(figsize=(10, 5.5))
     colours = dict(zip(KINDS, ("tab:green", "tab:blue", "tab:red", "tab:orange")))
     for (kind, label), points in series.items():
         yardstick = label != "insertionSort"
         name = f"{label} on {kind}" if yardstick else kind
-        axes.plot([n for n, _ in points], [s for _, s in points], marker="o", markersize=4,
-                  linestyle="--" if yardstick else "-", color=colours[kind],
-                  label=f"{name}: $n^{{{exponent(points):.2f}}}$")
+        # A yardstick can lie on the program's line: hollow squares, larger than
+        # the program's dots, keep it in sight there.
+        style = (dict(linestyle="--", linewidth=1, marker="s", markersize=8,
+                      markerfacecolor="none") if yardstick
+                 else dict(linestyle="-", linewidth=2, marker="o", markersize=4))
+        axes.plot([n for n, _ in points], [s for _, s in points], color=colours[kind],
+                  label=f"{name}: $n^{{{exponent(points):.2f}}}$", **style)
     axes.set_xscale("log")
     axes.set_yscale("log")
     axes.set_xlabel("numbers in the input")
     axes.set_ylabel("median wall seconds, less process start-up")
     axes.set_title(title, fontsize=9)
     axes.grid(True, which="both", alpha=0.3)
-    axes.legend(fontsize=8, title="input (dashed: yardstick): fitted growth", title_fontsize=8)
+    # Beside the axes, where it cannot hide a line.
+    axes.legend(fontsize=8, title="input (dashed: yardstick):\nfitted growth", title_fontsize=8,
+                loc="upper left", bbox_to_anchor=(1.02, 1), borderaxespad=0)
     figure.tight_layout()
     figure.savefig(path, metadata={"Date": None})
     progress(f"plot written to {path}")
@@ -188,8 +227,13 @@ def main():
     parser.add_argument("--cpu", type=int,
                         help="run the program and the textbook loop on this one processor")
     args = parser.parse_args()
+    # Whatever would stop the run stops it before any timing.
+    check_cpu(args.cpu)
+    if args.plot:
+        matplotlib_or_exit()
     if not os.access("/usr/bin/time", os.X_OK):
-        sys.exit("bench: needs GNU time at /usr/bin/time (Debian package time)")
+        print("bench: needs GNU time at /usr/bin/time (Debian package time)", file=sys.stderr)
+        sys.exit(2)
 
     build_line = configure_and_build(args.build, args.any_build)
     # sort -n stays free to use its threads.
@@ -214,10 +258,11 @@ def main():
             name: command(empty_lines) for name, command in yardsticks.values()}
         start_up = dict(zip(commands, (seconds for seconds, _ in measure(
             [(command, empty) for command in commands.values()], args.runs))))
-        start_up_line = ", ".join(f"{name} {seconds * 1000:.1f} ms"
+        start_up_line = ", ".join(unbroken(f"{name} {seconds * 1000:.1f} ms")
                                   for name, seconds in start_up.items())
         print(textwrap.fill(f"{build_line}; {machine(args.cpu)}. Start-up, taken off before "
-                            f"growth: {start_up_line}.", width=100) + "\n")
+                            f"growth: {start_up_line}.", width=100).replace("\u00a0", " ")
+              + "\n")
         print("| input | numbers | median s | numbers/s | peak MiB | growth x2 | yardstick "
               "| its s | ratio |")
         print("| --- | ---: | ---: | ---: | ---: | ---: | --- | ---: | ---: |")
