@@ -133,7 +133,8 @@ constexpr std::int64_t outOfRange = std::int64_t{std::numeric_limits<std::int32_
 // which ends it, but first takes eight digits a step while eight bytes are
 // digits: it tests them at once and converts them with three multiplications.
 // It caps once a step and once at the end, as no eight digits added to a
-// magnitude below the cap can overflow.
+// magnitude below the cap can overflow. Inline, so that the sum and the
+// constants stay in registers across the numbers.
 inline const char* addDigits(const char* next, const char* end, std::int64_t& magnitude) {
   constexpr std::uint64_t everyByte = 0x0101010101010101;
   // A local sum, which stays in a register.
@@ -210,7 +211,8 @@ std::string subjectOf(std::int32_t element, std::int32_t count) {
 // subjectOf(element, count) when the input ends before a number or when no
 // 32-bit whole number stands there. Assumes that nothing waits on a tied
 // output: it reads the stream buffer directly, without the sentry that would
-// flush one.
+// flush one. Inline, so that the loop over the numbers keeps its pointers in
+// registers.
 inline std::int32_t readInteger(std::istream& in, std::span<char> buffer, std::string_view& unread,
                                 std::int32_t element, std::int32_t count) {
   // Plain pointers, which the parse moves with the least work, and which stay
@@ -297,8 +299,9 @@ std::uint64_t eightDigits(std::uint32_t value) {
 // the end of it. It equals
 //   std::to_chars(out, out + 11, value).ptr
 // but writes up to eight digits at once, from eightDigits, and may write past
-// the end it returns within the room.
-char* formatNumber(char* out, std::int32_t value) {
+// the end it returns within the room. Inline, so that printArray's loop keeps
+// its constants in registers.
+inline char* formatNumber(char* out, std::int32_t value) {
   auto magnitude = static_cast<std::uint32_t>(value);
   if (value < 0) {
     *out++ = '-';
@@ -333,23 +336,25 @@ char* formatNumber(char* out, std::int32_t value) {
 // NOLINTEND(readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
 
 // Writes elements[0, count) to out, each followed by one space, formatting them
-// into buffer, which holds at least one number, and writing it out whenever it
-// is full, so that the output goes in large pieces.
+// into buffer, which holds at least one number, and writing it out each time it
+// has taken as many numbers as it surely holds, so that the output goes in large
+// pieces.
 void printArray(std::ostream& out, const std::int32_t* elements, std::int32_t count,
                 std::span<char> buffer) {
-  // A number is never split across pieces.
+  // As many of the longest numbers as fit, so that no number is split across
+  // pieces and no number needs a test of the room left.
   constexpr std::size_t longestNumber = std::string_view("-2147483648 ").size();
-  char* const bufferEnd = buffer.data() + buffer.size();
-  char* used = buffer.data();
-  for (std::int32_t i = 0; i < count; ++i) {
-    if (static_cast<std::size_t>(bufferEnd - used) < longestNumber) {
-      out.write(buffer.data(), used - buffer.data());
-      used = buffer.data();
+  const auto numbersPerPiece = static_cast<std::ptrdiff_t>(buffer.size() / longestNumber);
+  const std::int32_t* const end = elements + std::max(count, 0);
+  for (const std::int32_t* next = elements; next != end;) {
+    const std::int32_t* const pieceEnd = next + std::min(end - next, numbersPerPiece);
+    char* used = buffer.data();
+    for (; next != pieceEnd; ++next) {
+      used = formatNumber(used, *next);
+      *used++ = ' ';
     }
-    used = formatNumber(used, elements[i]);
-    *used++ = ' ';
+    out.write(buffer.data(), used - buffer.data());
   }
-  out.write(buffer.data(), used - buffer.data());
 }
 
 // Writes "insertionSort: message" to standard error as one line, with ": reason"
