@@ -10,6 +10,9 @@ import unittest
 PROGRAM = os.environ.get("INSERTIONSORT", os.path.join("build", "insertionSort"))
 # Sanitizer runtimes reserve address space and memory of their own.
 SANITIZED = os.environ.get("INSERTIONSORT_SANITIZED", "0") not in ("", "0", "OFF", "FALSE")
+# A coverage build writes its counters as it exits, and says so on standard
+# error when a limit on files stops it.
+COVERAGE = os.environ.get("INSERTIONSORT_COVERAGE", "0") not in ("", "0", "OFF", "FALSE")
 
 PROMPT = b"Enter the number of element: "
 FIRST_LINE = b"Input the elements of array\n"
@@ -24,6 +27,14 @@ def sorted_output(numbers):
 
 def error_line(message):
     return b"insertionSort: " + message.encode() + b"\n"
+
+
+def own_lines(stderr):
+    """The program's own lines of `stderr`, without a coverage build's."""
+    if not COVERAGE:
+        return stderr
+    return b"".join(line for line in stderr.splitlines(keepends=True)
+                    if not line.startswith(b"libgcov profiling error:"))
 
 
 # A sound run of any test's input ends well within this; one that waits for

@@ -14,7 +14,7 @@ import threading
 import unittest
 
 from harness import (FIRST_LINE, PROGRAM, PROMPT, RUN_TIMEOUT, SANITIZED, SECOND_LINE, error_line,
-                     read_all, run, sorted_output)
+                     own_lines, read_all, run, sorted_output)
 
 KiB = 1024
 MiB = 1024 * KiB
@@ -86,7 +86,8 @@ class DeadOutputTest(unittest.TestCase):
                                     preexec_fn=small_files, timeout=RUN_TIMEOUT)
             stdout.seek(0)
             self.assertEqual(stdout.read(), sorted_output(numbers)[:limit])
-        self.assertEqual(result.stderr, error_line("cannot write the output: File too large"))
+        self.assertEqual(own_lines(result.stderr),
+                         error_line("cannot write the output: File too large"))
         self.assertEqual(result.returncode, 1)
 
     def test_a_reader_that_leaves_ends_the_run_at_the_next_line(self):

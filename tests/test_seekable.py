@@ -1,13 +1,14 @@
 # SPDX-License-Identifier: MIT
 """A regular file as standard input: a run that succeeds leaves the file's offset
 just past the last number it used, so that the next reader of the same open file
-gets the rest, as the standard tools do."""
+gets the rest, as the standard tools do; and the file is read in pieces, which
+may end anywhere."""
 
 import subprocess
 import tempfile
 import unittest
 
-from harness import PROGRAM, RUN_TIMEOUT, read_all, sorted_output
+from harness import PROGRAM, RUN_TIMEOUT, error_line, read_all, sorted_output
 
 MiB = 1024 * 1024
 PADDING = 65_536  # past any piece size the reading picks
@@ -36,6 +37,17 @@ class SeekableInputTest(unittest.TestCase):
                                         timeout=RUN_TIMEOUT)
                 self.assertEqual((result.returncode, result.stdout), (0, sorted_output(numbers)))
                 self.assertEqual(read_all(shared.fileno()), rest)
+
+    def test_a_bad_word_across_pieces_is_quoted_whole(self):
+        # All of a file has arrived, so the word is quoted from the next piece too.
+        with tempfile.TemporaryFile() as stdin:
+            stdin.write(b"1" + b" " * (PADDING - 4) + b"abcdefgh 5")
+            stdin.seek(0)
+            result = subprocess.run([PROGRAM], stdin=stdin, capture_output=True,
+                                    timeout=RUN_TIMEOUT)
+        self.assertEqual(result.stderr, error_line('element 1 of 1 is not a whole number: '
+                                                   '"abcdefgh"'))
+        self.assertEqual(result.returncode, 1)
 
 
 if __name__ == "__main__":
