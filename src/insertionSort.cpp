@@ -255,7 +255,7 @@ inline std::int32_t readInteger(std::istream& in, std::span<char> buffer, std::s
   }
   unread = {next, end};
   if (!sawDigit) {
-    // Not a view of the piece, which the next one may have overwritten.
+    // The sign as a text of its own, since the piece that held it may be gone.
     throwNotAWholeNumber(element, count, in, buffer, unread, !hasSign ? "" : negative ? "-" : "+");
   }
   using limits = std::numeric_limits<std::int32_t>;
