@@ -38,7 +38,8 @@ void insertionSort(std::int32_t* elements, std::int32_t count) {
 using traits = std::istream::traits_type;
 
 // True for the white space that separates numbers, the classic locale's: the
-// ASCII space, tab, line feed, vertical tab, form feed and carriage return.
+// ASCII space, tab, line feed, vertical tab, form feed and carriage return. It
+// equals character == ' ' || (character >= '\t' && character <= '\r').
 constexpr bool isWhiteSpace(char character) {
   constexpr std::uint64_t whiteSpace =
       1ULL << ' ' | 1ULL << '\t' | 1ULL << '\n' | 1ULL << '\v' | 1ULL << '\f' | 1ULL << '\r';
