@@ -8,11 +8,18 @@ import sys
 import unittest
 
 PROGRAM = os.environ.get("INSERTIONSORT", os.path.join("build", "insertionSort"))
+
+
+def build_option(name):
+    """Whether the build under test has the option CMake passes in `name`."""
+    return os.environ.get(name, "0") not in ("", "0", "OFF", "FALSE")
+
+
 # Sanitizer runtimes reserve address space and memory of their own.
-SANITIZED = os.environ.get("INSERTIONSORT_SANITIZED", "0") not in ("", "0", "OFF", "FALSE")
+SANITIZED = build_option("INSERTIONSORT_SANITIZED")
 # A coverage build writes its counters as it exits, and says so on standard
 # error when a limit on files stops it.
-COVERAGE = os.environ.get("INSERTIONSORT_COVERAGE", "0") not in ("", "0", "OFF", "FALSE")
+COVERAGE = build_option("INSERTIONSORT_COVERAGE")
 
 PROMPT = b"Enter the number of element: "
 FIRST_LINE = b"Input the elements of array\n"
