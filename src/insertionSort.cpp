@@ -20,6 +20,25 @@
 #include <string>
 #include <string_view>
 
+// The platform's own calls for standard input, where it has them.
+#if defined(_WIN32) && !defined(INSERTIONSORT_PORTABLE_INPUT)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#elif !defined(INSERTIONSORT_PORTABLE_INPUT) && __has_include(<poll.h>) && \
+    __has_include(<sys/stat.h>) && __has_include(<unistd.h>)
+#define INSERTIONSORT_POSIX_INPUT
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 // Sorts elements[0, count) into ascending order in place, keeping equal values in
 // their input order. A count below 2 leaves the storage untouched.
 void insertionSort(std::int32_t* elements, std::int32_t count) {
@@ -35,8 +54,6 @@ void insertionSort(std::int32_t* elements, std::int32_t count) {
   }
 }
 
-using traits = std::istream::traits_type;
-
 // True for the white space that separates numbers, the classic locale's: the
 // ASCII space, tab, line feed, vertical tab, form feed and carriage return. It
 // equals character == ' ' || (character >= '\t' && character <= '\r').
@@ -50,48 +67,176 @@ constexpr bool isWhiteSpace(char character) {
 
 constexpr bool isDigit(char character) { return character >= '0' && character <= '9'; }
 
-// Takes the next piece of standard input into buffer and returns it: what has
-// arrived, up to the buffer's size, waiting for a first byte only when nothing
-// has. Returns an empty piece at the end of the input, which it records in
-// in's eofbit, so that no later call reads again and a terminal is never waited
-// on twice. A read that fails throws std::ios_base::failure from the stream
-// buffer.
-std::string_view takePiece(std::istream& in, std::span<char> buffer) {
-  if (in.eof()) {
+// Ends the run for a read of standard input that failed, naming the reason.
+[[noreturn]] void throwCannotRead(int reason) {
+  throw std::runtime_error(std::string("cannot read the input: ") + std::strerror(reason));
+}
+
+// Standard input as the platform gives it: the standard streams promise too
+// little about what has arrived and about the offset of a file, so these four
+// calls are all the program asks of the platform, each with its contract.
+//
+// prepareStandardInput(): makes standard input give its bytes as they are.
+// readArrived(buffer): waits until something has arrived or the input has
+//   ended, then takes what has arrived, up to the buffer's size; returns how
+//   much it took, 0 only at the end of the input. Throws std::runtime_error
+//   naming the reason when the read fails.
+// hasArrived(): whether readArrived would return at once. Never waits.
+// leaveUnusedInput(unused): where standard input is a regular file, steps its
+//   offset back over the last unused bytes taken, so that the next reader of
+//   the same open file gets them.
+#if defined(_WIN32) && !defined(INSERTIONSORT_PORTABLE_INPUT)
+
+HANDLE standardInputHandle() { return reinterpret_cast<HANDLE>(_get_osfhandle(0)); }
+
+void prepareStandardInput() {
+  // Text mode turns each \r\n into one byte, so that the offset of a file no
+  // longer counts what was read; the carriage return is white space anyway. A
+  // console keeps text mode, in which Ctrl-Z ends the input as it does for
+  // std::cin.
+  if (_isatty(0) == 0) {
+    _setmode(0, _O_BINARY);
+  }
+}
+
+std::size_t readArrived(std::span<char> buffer) {
+  const int taken = _read(0, buffer.data(), static_cast<unsigned>(buffer.size()));
+  if (taken < 0) {
+    throwCannotRead(errno);
+  }
+  return static_cast<std::size_t>(taken);
+}
+
+bool hasArrived() {
+  const HANDLE input = standardInputHandle();
+  switch (GetFileType(input)) {
+    case FILE_TYPE_DISK:
+      // All of a file has arrived.
+      return true;
+    case FILE_TYPE_PIPE: {
+      DWORD waiting = 0;
+      return PeekNamedPipe(input, nullptr, 0, nullptr, &waiting, nullptr) != 0 && waiting > 0;
+    }
+    default:
+      // A console: what is typed later is no part of what was read.
+      return false;
+  }
+}
+
+void leaveUnusedInput(std::size_t unused) {
+  if (GetFileType(standardInputHandle()) == FILE_TYPE_DISK) {
+    static_cast<void>(_lseeki64(0, -static_cast<__int64>(unused), SEEK_CUR));
+  }
+}
+
+#elif defined(INSERTIONSORT_POSIX_INPUT)
+
+void prepareStandardInput() {
+  // A descriptor gives its bytes as they are.
+}
+
+std::size_t readArrived(std::span<char> buffer) {
+  ssize_t taken = 0;
+  // A signal that interrupts the wait is no failure of the input.
+  do {
+    taken = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+  } while (taken < 0 && errno == EINTR);
+  if (taken < 0) {
+    throwCannotRead(errno);
+  }
+  return static_cast<std::size_t>(taken);
+}
+
+bool hasArrived() {
+  pollfd input = {STDIN_FILENO, POLLIN, 0};
+  // No time to wait: poll only tells. The end of the input, or a failure,
+  // counts as well, as a read would not wait for them either.
+  return ::poll(&input, 1, 0) > 0;
+}
+
+void leaveUnusedInput(std::size_t unused) {
+  struct stat status = {};
+  if (::fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode)) {
+    static_cast<void>(::lseek(STDIN_FILENO, -static_cast<off_t>(unused), SEEK_CUR));
+  }
+}
+
+#else
+
+// Only what the standard promises: std::cin's stream buffer, in_avail() as a
+// hint of what can be taken without waiting, one byte where it says nothing,
+// and std::cin's eofbit to record the end.
+
+void prepareStandardInput() {
+  // The stream is as the library sets it up.
+}
+
+std::size_t readArrived(std::span<char> buffer) {
+  if (std::cin.eof()) {
+    return 0;
+  }
+  std::streambuf& input = *std::cin.rdbuf();
+  const std::streamsize wanted =
+      std::clamp<std::streamsize>(input.in_avail(), 1, std::ssize(buffer));
+  const std::streamsize taken = input.sgetn(buffer.data(), wanted);
+  // sgetn stops short only where the input ended; the eofbit keeps that, so
+  // that a terminal is not waited on a second time.
+  if (taken < wanted) {
+    std::cin.setstate(std::ios::eofbit);
+  }
+  return static_cast<std::size_t>(taken);
+}
+
+bool hasArrived() { return std::cin.eof() || std::cin.rdbuf()->in_avail() != 0; }
+
+void leaveUnusedInput(std::size_t unused) {
+  std::streambuf& input = *std::cin.rdbuf();
+  // On a pipe or a terminal the stream buffer cannot tell its position, and
+  // this does nothing.
+  const std::streampos taken = input.pubseekoff(0, std::ios::cur, std::ios::in);
+  if (taken != std::streampos(-1)) {
+    input.pubseekpos(taken - static_cast<std::streamoff>(unused), std::ios::in);
+  }
+}
+
+#endif
+
+// Standard input as the reading sees it: the buffer that pieces are taken
+// into, the part of the last piece not yet used, and whether the input has
+// ended, after which nothing reads it again, so that a terminal is never
+// waited on twice.
+struct Input {
+  std::span<char> buffer;
+  std::string_view unread;
+  bool ended;
+};
+
+// Takes the next piece of standard input into input.buffer and returns it:
+// what has arrived, waiting for a first byte only when nothing has. Returns an
+// empty piece at the end of the input, and records the end in input.ended.
+std::string_view takePiece(Input& input) {
+  if (input.ended) {
     return {};
   }
-  std::streambuf& input = *in.rdbuf();
-  std::streamsize atHand = input.in_avail();
-  if (atHand <= 0) {
-    if (traits::eq_int_type(input.sgetc(), traits::eof())) {
-      in.setstate(std::ios::eofbit);
-      return {};
-    }
-    atHand = input.in_avail();
-  }
-  const std::streamsize wanted = std::min(atHand, std::ssize(buffer));
-  const std::streamsize taken = input.sgetn(buffer.data(), wanted);
-  // Less than had arrived: the input ended among it, as a terminal's Ctrl-D does.
-  if (taken < wanted) {
-    in.setstate(std::ios::eofbit);
-  }
-  return {buffer.data(), static_cast<std::size_t>(taken)};
+  const std::size_t taken = readArrived(input.buffer);
+  input.ended = taken == 0;
+  return {input.buffer.data(), taken};
 }
 
 // Renders an unreadable word for an error line: taken, then the rest of the
-// word from the front of unread and from what has arrived after it. Printable
-// ASCII stays, anything else becomes \xNN so that no control byte reaches the
-// terminal, and a long word is cut short. Never waits for input: what has not
-// arrived is not part of the word.
-std::string quoteWord(std::string_view taken, std::istream& in, std::span<char> buffer,
-                      std::string_view unread) {
+// word from the front of input.unread and from what has arrived after it.
+// Printable ASCII stays, anything else becomes \xNN so that no control byte
+// reaches the terminal, and a long word is cut short. Never waits for input:
+// what has not arrived is not part of the word.
+std::string quoteWord(std::string_view taken, Input& input) {
   constexpr std::size_t shownLength = 32;
   std::string quoted = "\"";
   quoted += taken;
+  std::string_view& unread = input.unread;
   for (;;) {
     // Only what is at hand; takePiece itself takes nothing once the input has ended.
-    if (unread.empty() && in.rdbuf()->in_avail() > 0) {
-      unread = takePiece(in, buffer);
+    if (unread.empty() && hasArrived()) {
+      unread = takePiece(input);
     }
     if (unread.empty() || isWhiteSpace(unread.front())) {
       break;
@@ -190,11 +335,10 @@ std::string subjectOf(std::int32_t element, std::int32_t count) {
                            std::to_string(count) + " elements");
 }
 
-[[noreturn]] void throwNotAWholeNumber(std::int32_t element, std::int32_t count, std::istream& in,
-                                       std::span<char> buffer, std::string_view unread,
+[[noreturn]] void throwNotAWholeNumber(std::int32_t element, std::int32_t count, Input& input,
                                        std::string_view sign) {
   throw std::runtime_error(subjectOf(element, count) +
-                           " is not a whole number: " + quoteWord(sign, in, buffer, unread));
+                           " is not a whole number: " + quoteWord(sign, input));
 }
 
 [[noreturn]] void throwOutOfRange(std::int32_t element, std::int32_t count) {
@@ -204,20 +348,19 @@ std::string subjectOf(std::int32_t element, std::int32_t count) {
 
 // Reads the next whole number exactly as `in >> value` does for an int in the
 // classic locale: white space first, then an optional sign and decimal digits,
-// leaving the rest unread. It reads from unread, the part of the current piece
-// not yet used, and takes further pieces into buffer as it needs them, so that
-// a number may be split anywhere. Throws std::runtime_error naming
+// leaving the rest unread. It reads from input.unread, the part of the current
+// piece not yet used, and takes further pieces as it needs them, so that a
+// number may be split anywhere. Throws std::runtime_error naming
 // subjectOf(element, count) when the input ends before a number or when no
 // 32-bit whole number stands there. Assumes that nothing waits on a tied
-// output: it reads the stream buffer directly, without the sentry that would
+// output: it reads standard input directly, without the sentry that would
 // flush one. Inline, so that the loop over the numbers keeps its pointers in
 // registers.
-inline std::int32_t readInteger(std::istream& in, std::span<char> buffer, std::string_view& unread,
-                                std::int32_t element, std::int32_t count) {
+inline std::int32_t readInteger(Input& input, std::int32_t element, std::int32_t count) {
   // Plain pointers, which the parse moves with the least work, and which stay
   // in registers as long as no reference to them is taken.
-  const char* next = unread.data();
-  const char* end = next + unread.size();
+  const char* next = input.unread.data();
+  const char* end = next + input.unread.size();
   for (;;) {
     while (next != end && isWhiteSpace(*next)) {
       ++next;
@@ -225,7 +368,7 @@ inline std::int32_t readInteger(std::istream& in, std::span<char> buffer, std::s
     if (next != end) {
       break;
     }
-    const std::string_view piece = takePiece(in, buffer);
+    const std::string_view piece = takePiece(input);
     if (piece.empty()) {
       throwInputEnded(element, count);
     }
@@ -244,7 +387,7 @@ inline std::int32_t readInteger(std::istream& in, std::span<char> buffer, std::s
   // The number ends at the first byte that is not a digit, or at the end of the
   // input, so one that fills the piece goes on in the next.
   while (next == end) {
-    const std::string_view piece = takePiece(in, buffer);
+    const std::string_view piece = takePiece(input);
     if (piece.empty()) {
       break;
     }
@@ -254,10 +397,10 @@ inline std::int32_t readInteger(std::istream& in, std::span<char> buffer, std::s
     sawDigit = sawDigit || digitsEnd != next;
     next = digitsEnd;
   }
-  unread = {next, end};
+  input.unread = {next, end};
   if (!sawDigit) {
     // The sign as a text of its own, since the piece that held it may be gone.
-    throwNotAWholeNumber(element, count, in, buffer, unread, !hasSign ? "" : negative ? "-" : "+");
+    throwNotAWholeNumber(element, count, input, !hasSign ? "" : negative ? "-" : "+");
   }
   using limits = std::numeric_limits<std::int32_t>;
   const std::int64_t value = negative ? -magnitude : magnitude;
@@ -267,13 +410,12 @@ inline std::int32_t readInteger(std::istream& in, std::span<char> buffer, std::s
   return static_cast<std::int32_t>(value);
 }
 
-// Fills elements[0, count) with the next count numbers from in, read as
+// Fills elements[0, count) with the next count numbers from input, read as
 // readInteger does. Throws std::runtime_error on the first one that is missing
 // or unreadable.
-void inputArray(std::int32_t* elements, std::int32_t count, std::istream& in,
-                std::span<char> buffer, std::string_view& unread) {
+void inputArray(std::int32_t* elements, std::int32_t count, Input& input) {
   for (std::int32_t k = 0; k < count; ++k) {
-    elements[k] = readInteger(in, buffer, unread, k + 1, count);
+    elements[k] = readInteger(input, k + 1, count);
   }
 }
 
@@ -404,17 +546,6 @@ std::unique_ptr<std::int32_t[]> allocateElements(std::int32_t count) {
   return elements;
 }
 
-// Leaves the file offset of a seekable input just past the last byte the run
-// used, unused bytes before the stream buffer's position, so that the next
-// reader of the same open file gets the rest. On a pipe or a terminal the stream
-// buffer cannot tell its position, and this does nothing.
-void leaveUnusedInput(std::streambuf& input, std::size_t unused) {
-  const std::streampos taken = input.pubseekoff(0, std::ios::cur, std::ios::in);
-  if (taken != std::streampos(-1)) {
-    input.pubseekpos(taken - static_cast<std::streamoff>(unused), std::ios::in);
-  }
-}
-
 // Runs the dialogue once. Exits 0 after printing the sorted numbers, or 1 after
 // one line on standard error when the input, the output or memory fails.
 int main() {
@@ -427,25 +558,27 @@ int main() {
     // so does a read, from the stream buffer. Each line is flushed before the
     // next read, as the tie would.
     std::cout.exceptions(std::ios::badbit);
-    // Large pieces of input and output, on the heap so that a small stack will do.
+    prepareStandardInput();
+    // Large pieces of input and output, on the heap so that a small stack will
+    // do, and left unfilled, as they are written before they are read.
     constexpr std::size_t inputPieceSize = std::size_t{64} << 10U;
     constexpr std::size_t outputPieceSize = std::size_t{64} << 10U;
-    const auto inputPiece = std::make_unique_for_overwrite<char[]>(inputPieceSize);
-    const std::span<char> inputBuffer(inputPiece.get(), inputPieceSize);
-    std::string_view unread;
+    const std::unique_ptr<char[]> inputPiece(new char[inputPieceSize]);
+    Input input = {.buffer = {inputPiece.get(), inputPieceSize}, .unread = {}, .ended = false};
     std::cout << "Enter the number of element: " << std::flush;
-    const std::int32_t count = readInteger(std::cin, inputBuffer, unread, 0, 0);
+    const std::int32_t count = readInteger(input, 0, 0);
     const auto elements = allocateElements(count);
     std::cout << "Input the elements of array" << std::endl;
-    inputArray(elements.get(), count, std::cin, inputBuffer, unread);
+    inputArray(elements.get(), count, input);
     insertionSort(elements.get(), count);
     std::cout << "printing the sorted array" << std::endl;
-    const auto outputPiece = std::make_unique_for_overwrite<char[]>(outputPieceSize);
+    const std::unique_ptr<char[]> outputPiece(new char[outputPieceSize]);
     printArray(std::cout, elements.get(), count, {outputPiece.get(), outputPieceSize});
     std::cout.flush();
-    leaveUnusedInput(*std::cin.rdbuf(), unread.size());
+    leaveUnusedInput(input.unread.size());
   } catch (const std::ios_base::failure&) {
-    // errno still holds the reason of the read or write that failed.
+    // From a write, or from a read through the stream buffer; errno still holds
+    // the reason.
     const int reason = errno;
     reportError(std::cout.bad() ? "cannot write the output" : "cannot read the input",
                 reason != 0 ? std::strerror(reason) : "");

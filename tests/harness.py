@@ -3,11 +3,20 @@
 the exact bytes of its dialogue."""
 
 import os
+import shlex
 import subprocess
 import sys
 import unittest
 
-PROGRAM = os.environ.get("INSERTIONSORT", os.path.join("build", "insertionSort"))
+# The built program: the one CMake names, or the one in the repository's build/,
+# wherever the test is started from.
+PROGRAM = os.environ.get("INSERTIONSORT") or os.path.join(
+    os.path.dirname(os.path.abspath(__file__)), os.pardir, "build", "insertionSort")
+# A program built for another platform runs under the emulator CMake names for
+# it, such as wine for Windows.
+RUNNER = shlex.split(os.environ.get("INSERTIONSORT_RUNNER", ""))
+COMMAND = [*RUNNER, PROGRAM]
+EMULATED = bool(RUNNER)
 
 
 def build_option(name):
@@ -21,9 +30,29 @@ SANITIZED = build_option("INSERTIONSORT_SANITIZED")
 # error when a limit on files stops it.
 COVERAGE = build_option("INSERTIONSORT_COVERAGE")
 
+# Processors this run may use, which may be fewer than the machine has.
+WORKERS = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count() or 1
+# Sanitized and emulated programs run several times slower, and start slower.
+SLOWDOWN = 4 if SANITIZED or EMULATED else 1
+# A sound run of any test's input ends well within this; one that waits for
+# input it does not need, or loops at its end, fails after it.
+RUN_TIMEOUT = 10 * SLOWDOWN  # seconds
+
+
+def learn_line_end():
+    """The line end the program's platform writes: what follows the first fixed
+    line in a run on an empty list, "\n" where that shows none."""
+    stdout = subprocess.run(COMMAND, input=b"0", capture_output=True,
+                            timeout=RUN_TIMEOUT).stdout
+    _, found, rest = stdout.partition(b"Input the elements of array")
+    line_end, found_second, _ = rest.partition(b"printing the sorted array")
+    return line_end if found and found_second and line_end in (b"\n", b"\r\n") else b"\n"
+
+
 PROMPT = b"Enter the number of element: "
-FIRST_LINE = b"Input the elements of array\n"
-SECOND_LINE = b"printing the sorted array\n"
+LINE_END = learn_line_end()
+FIRST_LINE = b"Input the elements of array" + LINE_END
+SECOND_LINE = b"printing the sorted array" + LINE_END
 RANGE = "(-2147483648 to 2147483647)"
 
 
@@ -33,7 +62,7 @@ def sorted_output(numbers):
 
 
 def error_line(message):
-    return b"insertionSort: " + message.encode() + b"\n"
+    return b"insertionSort: " + message.encode() + LINE_END
 
 
 def own_lines(stderr):
@@ -44,14 +73,9 @@ def own_lines(stderr):
                     if not line.startswith(b"libgcov profiling error:"))
 
 
-# A sound run of any test's input ends well within this; one that waits for
-# input it does not need, or loops at its end, fails after it.
-RUN_TIMEOUT = 10  # seconds
-
-
 def run(stdin, arguments=(), **kwargs):
     """Runs the program on the bytes `stdin`; returns the completed process."""
-    return subprocess.run([PROGRAM, *arguments], input=stdin, capture_output=True,
+    return subprocess.run([*COMMAND, *arguments], input=stdin, capture_output=True,
                           timeout=RUN_TIMEOUT, **kwargs)
 
 

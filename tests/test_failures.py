@@ -13,12 +13,13 @@ import tempfile
 import threading
 import unittest
 
-from harness import (FIRST_LINE, PROGRAM, PROMPT, RUN_TIMEOUT, SANITIZED, SECOND_LINE, error_line,
-                     own_lines, read_all, run, sorted_output)
+import harness
+from harness import (COMMAND, EMULATED, FIRST_LINE, PROMPT, RUN_TIMEOUT, SANITIZED, SECOND_LINE,
+                     SLOWDOWN, error_line, own_lines, read_all, run, sorted_output)
 
 KiB = 1024
 MiB = 1024 * KiB
-WAIT = 5  # seconds; only a run that waits for input takes this long
+WAIT = 5 * SLOWDOWN  # seconds; only a run that waits for input takes this long
 
 
 def pipe(test):
@@ -59,7 +60,7 @@ class DeadOutputTest(unittest.TestCase):
             ("no reader", unread, None, -signal.SIGPIPE, None),
         ]:
             with self.subTest(stdout=name):
-                process = subprocess.Popen([PROGRAM], stdin=idle_input(self), stdout=stdout,
+                process = subprocess.Popen(COMMAND, stdin=idle_input(self), stdout=stdout,
                                            stderr=subprocess.PIPE, preexec_fn=preexec_fn)
                 with process:
                     try:
@@ -82,7 +83,7 @@ class DeadOutputTest(unittest.TestCase):
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
 
         with tempfile.TemporaryFile() as stdout:
-            result = subprocess.run([PROGRAM], input=stdin, stdout=stdout, stderr=subprocess.PIPE,
+            result = subprocess.run(COMMAND, input=stdin, stdout=stdout, stderr=subprocess.PIPE,
                                     preexec_fn=small_files, timeout=RUN_TIMEOUT)
             stdout.seek(0)
             self.assertEqual(stdout.read(), sorted_output(numbers)[:limit])
@@ -98,7 +99,7 @@ class DeadOutputTest(unittest.TestCase):
             ([(PROMPT, b"3\n"), (FIRST_LINE, b"")], b"3 1 2"),
         ]:
             with self.subTest(after_leaving=after_leaving):
-                process = subprocess.Popen([PROGRAM], stdin=subprocess.PIPE,
+                process = subprocess.Popen(COMMAND, stdin=subprocess.PIPE,
                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                            preexec_fn=ignore_sigpipe)
                 with process:
@@ -129,7 +130,7 @@ class ReadErrorTest(unittest.TestCase):
              "Resource temporarily unavailable"),
         ]:
             with self.subTest(stdin=name):
-                result = subprocess.run([PROGRAM], stdin=stdin, capture_output=True,
+                result = subprocess.run(COMMAND, stdin=stdin, capture_output=True,
                                         timeout=RUN_TIMEOUT)
                 self.assertEqual(result.stdout, stdout)
                 self.assertEqual(result.stderr, error_line("cannot read the input: " + reason))
@@ -214,7 +215,7 @@ class SmallStackTest(unittest.TestCase):
             with self.subTest(stdin=stdin[:24]):
                 # The environment's strings are on the stack as well; the limit is
                 # for the program's own use.
-                result = subprocess.run([PROGRAM], input=stdin, stdout=stdout,
+                result = subprocess.run(COMMAND, input=stdin, stdout=stdout,
                                         stderr=subprocess.PIPE, preexec_fn=small_stack, env={},
                                         timeout=RUN_TIMEOUT)
                 self.assertEqual((result.returncode, result.stderr), (status, stderr))
@@ -233,7 +234,7 @@ class SharedErrorStreamTest(unittest.TestCase):
         try:
             def failing_run(n):
                 stdin = b"%d\n" % (n + 1) + b"7 " * n
-                subprocess.run([PROGRAM], input=stdin, stdout=subprocess.DEVNULL,
+                subprocess.run(COMMAND, input=stdin, stdout=subprocess.DEVNULL,
                                stderr=write_end, timeout=RUN_TIMEOUT)
 
             with concurrent.futures.ThreadPoolExecutor(max_workers=32) as pool:
@@ -262,7 +263,7 @@ def run_with_peak_memory(stdin):
             tempfile.TemporaryFile() as errfile:
         infile.write(stdin)
         infile.seek(0)
-        process = subprocess.Popen([PROGRAM], stdin=infile, stdout=outfile, stderr=errfile)
+        process = subprocess.Popen(COMMAND, stdin=infile, stdout=outfile, stderr=errfile)
         # wait4 rather than wait, for the resource usage of this one run.
         _, status, usage = os.wait4(process.pid, 0)
         process.returncode = os.waitstatus_to_exitcode(status)
@@ -272,4 +273,5 @@ def run_with_peak_memory(stdin):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    harness.main("an emulated program gets none of the signals, limits and non-blocking pipes "
+                 "these failures are made with" if EMULATED else None)

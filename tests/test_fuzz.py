@@ -14,7 +14,7 @@ import sys
 import time
 import unittest
 
-from harness import FIRST_LINE, PROMPT, run, sorted_output
+from harness import FIRST_LINE, PROMPT, WORKERS, run, sorted_output
 
 INT_MIN, INT_MAX = -(2**31), 2**31 - 1
 SEED = int(os.environ.get("INSERTIONSORT_FUZZ_SEED", "20261222"))
@@ -98,7 +98,7 @@ class DifferentialTest(unittest.TestCase):
         started = time.monotonic()
         seeds = range(SEED, SEED + CASES)
         inputs = [case(seed) for seed in seeds]
-        with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=WORKERS) as pool:
             results = list(pool.map(run, inputs))
         for seed, stdin, result in zip(seeds, inputs, results):
             stdout, status = model(stdin)

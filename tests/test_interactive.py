@@ -5,13 +5,15 @@ a pseudo-terminal, as a person types at it."""
 import os
 import pty
 import select
+import socket
 import subprocess
 import time
 import unittest
 
-from harness import FIRST_LINE, PROGRAM, PROMPT, SECOND_LINE, error_line, sorted_output
+from harness import (COMMAND, EMULATED, FIRST_LINE, PROMPT, SECOND_LINE, SLOWDOWN, error_line,
+                     sorted_output)
 
-WAIT = 5  # seconds; only a hung program takes this long
+WAIT = 5 * SLOWDOWN  # seconds; only a hung program takes this long
 PADDING = 65_536  # past any buffer size the stream library picks
 
 
@@ -47,8 +49,9 @@ def read_to_end(fd):
 
 class PipeTest(unittest.TestCase):
     def setUp(self):
-        self.process = subprocess.Popen([PROGRAM], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        self.process = subprocess.Popen(COMMAND, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, bufsize=0)
+        self.addCleanup(self.process.stdin.close)
         self.addCleanup(self.process.stderr.close)
         self.addCleanup(self.process.stdout.close)
         self.addCleanup(self.process.kill)
@@ -90,17 +93,53 @@ class HeldOpenInputTest(unittest.TestCase):
     def test_a_bad_word_is_told_from_what_was_sent(self):
         for sent, message in self.BAD_WORDS:
             with self.subTest(sent=sent):
-                process = subprocess.Popen([PROGRAM], stdin=subprocess.PIPE,
+                process = subprocess.Popen(COMMAND, stdin=subprocess.PIPE,
                                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
                 with process:
                     process.stdin.write(sent)
                     process.stdin.flush()
                     try:
-                        status = process.wait(timeout=1)
+                        status = process.wait(timeout=SLOWDOWN)
                     except subprocess.TimeoutExpired:
-                        self.fail("still waiting a second after the bad word")
+                        self.fail("still waiting after the bad word")
                     self.assertEqual(status, 1)
                     self.assertEqual(process.stderr.read(), error_line(message))
+
+
+@unittest.skipIf(EMULATED or not hasattr(socket, "SOCK_SEQPACKET"),
+                 "packet sockets reach only a program of this platform's own")
+class EmptyRecordTest(unittest.TestCase):
+    """A source that gives an empty read before its writer is done, as an empty
+    record of a packet socket does. To a read of the input that is its end: the
+    run takes it as the end once and waits for nothing after it."""
+
+    CASES = [
+        # (records sent, exit status, standard output, standard error)
+        ([b"2 5 ", b"", b"7 "], 1, PROMPT + FIRST_LINE,
+         error_line("input ended after 1 of 2 elements")),
+        # A number that ends with its record is ended by the empty one.
+        ([b"1 5", b"", b"7 "], 0, sorted_output([5]), b""),
+        ([b"", b"1 5 "], 1, PROMPT, error_line("input ended before the number of elements")),
+    ]
+
+    def test_an_empty_record_ends_the_input(self):
+        for records, status, stdout, stderr in self.CASES:
+            with self.subTest(records=records):
+                sender, receiver = socket.socketpair(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+                # The sender stays open for the whole run, so a second read would wait.
+                with sender:
+                    for record in records:
+                        sender.send(record)
+                    with receiver:
+                        process = subprocess.Popen(COMMAND, stdin=receiver,
+                                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                    with process:
+                        try:
+                            result = process.communicate(timeout=WAIT)
+                        except subprocess.TimeoutExpired:
+                            process.kill()
+                            self.fail("waited for input after an empty record")
+                self.assertEqual((process.returncode, *result), (status, stdout, stderr))
 
 
 class PieceByPieceTest(unittest.TestCase):
@@ -132,7 +171,7 @@ class PieceByPieceTest(unittest.TestCase):
     def test_numbers_split_across_reads(self):
         for pieces, status, stdout in self.CASES:
             with self.subTest(pieces=[piece[-24:] for piece in pieces]):
-                process = subprocess.Popen([PROGRAM], stdin=subprocess.PIPE,
+                process = subprocess.Popen(COMMAND, stdin=subprocess.PIPE,
                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                 with process:
                     read_until(process.stdout.fileno(), PROMPT)
@@ -150,6 +189,7 @@ class PieceByPieceTest(unittest.TestCase):
                     self.assertEqual(stderr.count(b"\n"), status)
 
 
+@unittest.skipIf(EMULATED, "an emulated program gets no terminal of its platform's own")
 class TerminalTest(unittest.TestCase):
     """The screen a person sees: the program's output and the terminal's echo."""
 
@@ -157,7 +197,7 @@ class TerminalTest(unittest.TestCase):
         """Types each (awaited output, keys) pair once the output has shown;
         returns the whole screen and the exit status."""
         primary, secondary = pty.openpty()
-        process = subprocess.Popen([PROGRAM], stdin=secondary, stdout=secondary,
+        process = subprocess.Popen(COMMAND, stdin=secondary, stdout=secondary,
                                    stderr=secondary, close_fds=True)
         os.close(secondary)
         self.addCleanup(os.close, primary)

@@ -10,11 +10,12 @@ import tempfile
 import unittest
 
 import harness
-from harness import PROGRAM, SANITIZED
+from harness import EMULATED, PROGRAM, SANITIZED, WORKERS
 
 SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "valgrind.supp")
 VALGRIND_ERROR = 99
 CANNOT_RUN = ("valgrind cannot run a sanitized program" if SANITIZED
+              else "valgrind cannot run a program under an emulator" if EMULATED
               else None if shutil.which("valgrind") else "valgrind is not installed")
 
 # (standard input, the program's own exit status)
@@ -45,7 +46,7 @@ def memcheck(stdin, stdout=subprocess.DEVNULL):
 @unittest.skipIf(CANNOT_RUN, CANNOT_RUN)
 class MemcheckTest(unittest.TestCase):
     def test_every_path_is_clean(self):
-        with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=WORKERS) as pool:
             results = list(pool.map(memcheck, [stdin for stdin, _ in RUNS]))
         for (stdin, status), result in zip(RUNS, results):
             with self.subTest(stdin=stdin):

@@ -8,7 +8,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import PROGRAM, RUN_TIMEOUT, error_line, read_all, sorted_output
+from harness import COMMAND, RUN_TIMEOUT, error_line, read_all, sorted_output
 
 MiB = 1024 * 1024
 PADDING = 65_536  # past any piece size the reading picks
@@ -21,6 +21,8 @@ class SeekableInputTest(unittest.TestCase):
             (b"2\n5\n8", [5, 8], b""),
             (b"0 tail", [], b" tail"),
             (b"-1\n", [], b"\n"),
+            # CRLF line ends: the offset counts bytes, not lines or characters.
+            (b"2\r\n5 3\r\nREST\r\nMORE\r\n", [3, 5], b"\r\nREST\r\nMORE\r\n"),
             # Far more than one buffer of text after the numbers, all of it left.
             (b"3\n3 1 2" + b"\n9 8 7" * MiB, [1, 2, 3], b"\n9 8 7" * MiB),
         ] + [
@@ -33,7 +35,7 @@ class SeekableInputTest(unittest.TestCase):
                 shared.write(stdin)
                 shared.seek(0)
                 # The program and the test share one open file, and so its offset.
-                result = subprocess.run([PROGRAM], stdin=shared, capture_output=True,
+                result = subprocess.run(COMMAND, stdin=shared, capture_output=True,
                                         timeout=RUN_TIMEOUT)
                 self.assertEqual((result.returncode, result.stdout), (0, sorted_output(numbers)))
                 self.assertEqual(read_all(shared.fileno()), rest)
@@ -43,7 +45,7 @@ class SeekableInputTest(unittest.TestCase):
         with tempfile.TemporaryFile() as stdin:
             stdin.write(b"1" + b" " * (PADDING - 4) + b"abcdefgh 5")
             stdin.seek(0)
-            result = subprocess.run([PROGRAM], stdin=stdin, capture_output=True,
+            result = subprocess.run(COMMAND, stdin=stdin, capture_output=True,
                                     timeout=RUN_TIMEOUT)
         self.assertEqual(result.stderr, error_line('element 1 of 1 is not a whole number: '
                                                    '"abcdefgh"'))
