@@ -39,17 +39,73 @@
 #include <unistd.h>
 #endif
 
+// Advice on how the memory for the numbers is used, where the platform takes it.
+#if __has_include(<sys/mman.h>) && __has_include(<unistd.h>)
+#include <sys/mman.h>
+#include <unistd.h>
+#if defined(MADV_HUGEPAGE)
+#define INSERTIONSORT_HUGE_PAGE_ADVICE
+#endif
+#endif
+
+// One step of the scan of insertionSort, for a scan index j >= 3, so that
+// elements[j - 3] to elements[j] all lie in the storage: moves each of them
+// that is greater than key one place right, from elements[j] down, and stops
+// at the first that is not. Leaves j at the one that stopped the scan and
+// returns false, or leaves it at j - 4 and returns true when all four moved.
+// It equals four turns of the plain scan
+//   while (j >= 0 && elements[j] > key) { elements[j + 1] = elements[j]; --j; }
+// but tests j >= 0 once, not four times, and steps j once.
+inline bool shiftFourGreater(std::int32_t* elements, std::int32_t& j, std::int32_t key) {
+  if (elements[j] <= key) {
+    return false;
+  }
+  elements[j + 1] = elements[j];
+  if (elements[j - 1] <= key) {
+    j -= 1;
+    return false;
+  }
+  elements[j] = elements[j - 1];
+  if (elements[j - 2] <= key) {
+    j -= 2;
+    return false;
+  }
+  elements[j - 1] = elements[j - 2];
+  if (elements[j - 3] <= key) {
+    j -= 3;
+    return false;
+  }
+  elements[j - 2] = elements[j - 3];
+  j -= 4;
+  return true;
+}
+
+// The scan of one pass of insertionSort: moves the elements from elements[j]
+// down that are greater than key one place right, and returns the index of
+// the first that is not, or -1 when all were. It equals
+//   while (j >= 0 && elements[j] > key) { elements[j + 1] = elements[j]; --j; }
+// but goes four at a time, with shiftFourGreater, while four lie in front of
+// the scan, and one at a time after that.
+inline std::int32_t scanGreater(std::int32_t* elements, std::int32_t j, std::int32_t key) {
+  while (j >= 3) {
+    if (!shiftFourGreater(elements, j, key)) {
+      return j;
+    }
+  }
+  // Testing j first keeps the scan from reading in front of the storage.
+  while (j >= 0 && elements[j] > key) {
+    elements[j + 1] = elements[j];
+    --j;
+  }
+  return j;
+}
+
 // Sorts elements[0, count) into ascending order in place, keeping equal values in
 // their input order. A count below 2 leaves the storage untouched.
 void insertionSort(std::int32_t* elements, std::int32_t count) {
   for (std::int32_t i = 1; i < count; ++i) {
     const std::int32_t key = elements[i];
-    std::int32_t j = i - 1;
-    // Testing j first keeps the scan from reading in front of the storage.
-    while (j >= 0 && elements[j] > key) {
-      elements[j + 1] = elements[j];
-      --j;
-    }
+    const std::int32_t j = scanGreater(elements, i - 1, key);
     elements[j + 1] = key;
   }
 }
@@ -270,19 +326,46 @@ constexpr std::int64_t outOfRange = std::int64_t{std::numeric_limits<std::int32_
 // are what it computes, each told beside it.
 // NOLINTBEGIN(readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
 
+// The value of the eight decimal digits in digits, one a byte, each 0 to 9,
+// the first and weightiest in the lowest byte. It equals
+//   for (int i = 0; i < 8; ++i) value = value * 10 + (digits >> 8 * i & 0xff);
+// but weights pairs, then fours, then all eight, each step for all parts at
+// once, with three multiplications.
+constexpr std::int64_t eightDigitValue(std::uint64_t digits) {
+  digits = digits * 10 + (digits >> 8U);
+  digits = ((digits & 0x000000ff000000ff) * (100 + (1000000ULL << 32U)) +
+            ((digits >> 16U) & 0x000000ff000000ff) * (1 + (10000ULL << 32U))) >>
+           32U;
+  return static_cast<std::int64_t>(digits);
+}
+
+// Adds the first length digits of digits, laid out as for eightDigitValue, to
+// sum, for a length of 1 to 7, and returns the new sum. It equals
+//   for (int i = 0; i < length; ++i) sum = sum * 10 + (digits >> 8 * i & 0xff);
+// but converts them at once: shifted up by the bytes that are not theirs, they
+// are eight digits with leading zeros. The bytes after them are not looked at.
+inline std::int64_t addShortDigits(std::int64_t sum, std::uint64_t digits, int length) {
+  static constexpr std::array<std::int64_t, 8> powersOfTen = {1,     10,     100,     1000,
+                                                              10000, 100000, 1000000, 10000000};
+  const auto size = static_cast<std::size_t>(length);
+  return sum * powersOfTen[size] + eightDigitValue(digits << (8 * (8 - size)));
+}
+
 // Adds the decimal digits at the front of [next, end) to magnitude, which is
 // at most outOfRange and stays so, and returns the end of them. It equals
 //   for (; next != end && isDigit(*next); ++next)
 //     magnitude = std::min(magnitude * 10 + (*next - '0'), outOfRange);
-// which ends it, but first takes eight digits a step while eight bytes are
-// digits: it tests them at once and converts them with three multiplications.
-// It caps once a step and once at the end, as no eight digits added to a
-// magnitude below the cap can overflow. Inline, so that the sum and the
+// but takes eight bytes a step while eight are left: it tests them at once,
+// converts them at once when all are digits, and otherwise converts the digits
+// in front of the first that is not, with addShortDigits, which ends the
+// number. It caps once a step and once at the end, as no eight digits added to
+// a magnitude below the cap can overflow. Inline, so that the sum and the
 // constants stay in registers across the numbers.
 inline const char* addDigits(const char* next, const char* end, std::int64_t& magnitude) {
   constexpr std::uint64_t everyByte = 0x0101010101010101;
   // A local sum, which stays in a register.
   std::int64_t sum = magnitude;
+  const char* const start = next;
   for (; end - next >= 8; next += 8) {
     // The first byte is the lowest, whatever the machine's byte order.
     std::uint64_t digits = 0;
@@ -294,19 +377,26 @@ inline const char* addDigits(const char* next, const char* end, std::int64_t& ma
       }
     }
     digits ^= everyByte * '0';
-    // Every byte is a digit when each is now 0 to 9, so that neither it nor it
-    // plus 6 reaches 16. Only a byte that fails itself can carry into the next.
-    if ((((digits + everyByte * 6) | digits) & everyByte * 0xf0) != 0) {
-      break;
+    // A byte is a digit when it is now 0 to 9, so that neither it nor it plus 6
+    // reaches 16. Only a byte that fails itself can carry into the next, so the
+    // lowest flag marks the first byte that is no digit.
+    const std::uint64_t notDigits = ((digits + everyByte * 6) | digits) & everyByte * 0xf0;
+    if (notDigits != 0) {
+      // After eight digits, the few left are quicker a byte at a time, where
+      // the next number's start does not wait on the arithmetic.
+      if (next != start) {
+        break;
+      }
+      const int length = std::countr_zero(notDigits) / 8;
+      if (length != 0) {
+        sum = addShortDigits(sum, digits, length);
+      }
+      magnitude = std::min(sum, outOfRange);
+      return next + length;
     }
-    // Pairs, then fours, then all eight, each step weighting the earlier digits.
-    digits = digits * 10 + (digits >> 8U);
-    digits = ((digits & 0x000000ff000000ff) * (100 + (1000000ULL << 32U)) +
-              ((digits >> 16U) & 0x000000ff000000ff) * (1 + (10000ULL << 32U))) >>
-             32U;
-    sum = std::min(sum * 100000000 + static_cast<std::int64_t>(digits), outOfRange);
+    sum = std::min(sum * 100000000 + eightDigitValue(digits), outOfRange);
   }
-  // Fewer than eight digits are left.
+  // Fewer than eight bytes are left in the piece.
   for (; next != end && isDigit(*next); ++next) {
     sum = sum * 10 + (*next - '0');
   }
@@ -348,19 +438,18 @@ std::string subjectOf(std::int32_t element, std::int32_t count) {
 
 // Reads the next whole number exactly as `in >> value` does for an int in the
 // classic locale: white space first, then an optional sign and decimal digits,
-// leaving the rest unread. It reads from input.unread, the part of the current
-// piece not yet used, and takes further pieces as it needs them, so that a
-// number may be split anywhere. Throws std::runtime_error naming
-// subjectOf(element, count) when the input ends before a number or when no
-// 32-bit whole number stands there. Assumes that nothing waits on a tied
-// output: it reads standard input directly, without the sentry that would
-// flush one. Inline, so that the loop over the numbers keeps its pointers in
-// registers.
-inline std::int32_t readInteger(Input& input, std::int32_t element, std::int32_t count) {
-  // Plain pointers, which the parse moves with the least work, and which stay
-  // in registers as long as no reference to them is taken.
-  const char* next = input.unread.data();
-  const char* end = next + input.unread.size();
+// leaving the rest unread. It reads from [next, end), the part of the current
+// piece not yet used, which it moves past what it used, and takes further
+// pieces as it needs them, so that a number may be split anywhere. Throws
+// std::runtime_error naming subjectOf(element, count) when the input ends
+// before a number or when no 32-bit whole number stands there, with
+// input.unread then what is left. Assumes that nothing waits on a tied output:
+// it reads standard input directly, without the sentry that would flush one.
+// Always inline, so that the caller's loop over the numbers keeps next and end
+// in registers.
+[[gnu::always_inline]] inline std::int32_t readInteger(Input& input, const char*& next,
+                                                       const char*& end, std::int32_t element,
+                                                       std::int32_t count) {
   for (;;) {
     while (next != end && isWhiteSpace(*next)) {
       ++next;
@@ -397,8 +486,8 @@ inline std::int32_t readInteger(Input& input, std::int32_t element, std::int32_t
     sawDigit = sawDigit || digitsEnd != next;
     next = digitsEnd;
   }
-  input.unread = {next, end};
   if (!sawDigit) {
+    input.unread = {next, end};
     // The sign as a text of its own, since the piece that held it may be gone.
     throwNotAWholeNumber(element, count, input, !hasSign ? "" : negative ? "-" : "+");
   }
@@ -414,9 +503,13 @@ inline std::int32_t readInteger(Input& input, std::int32_t element, std::int32_t
 // readInteger does. Throws std::runtime_error on the first one that is missing
 // or unreadable.
 void inputArray(std::int32_t* elements, std::int32_t count, Input& input) {
+  // Plain pointers for the whole loop, which stay in registers.
+  const char* next = input.unread.data();
+  const char* end = next + input.unread.size();
   for (std::int32_t k = 0; k < count; ++k) {
-    elements[k] = readInteger(input, k + 1, count);
+    elements[k] = readInteger(input, next, end, k + 1, count);
   }
+  input.unread = {next, end};
 }
 
 // The digit arithmetic below works on the bytes of 64-bit words; its constants
@@ -436,6 +529,24 @@ std::uint64_t eightDigits(std::uint32_t value) {
   const std::uint64_t tens = (parts * 103 >> 10U) & 0x000f000f000f000f;
   parts = tens | (parts - tens * 10) << 8U;
   return parts + 0x3030303030303030;
+}
+
+// The number of decimal digits of magnitude, which is below 10^8, 0 counting
+// as one digit. It equals
+//   std::to_string(magnitude).size()
+// but takes three comparisons, a binary search of the powers of ten. Sorted
+// output keeps neighbouring numbers the same length, so each is predicted.
+constexpr std::size_t shortDigitCount(std::uint32_t magnitude) {
+  if (magnitude < 10000) {
+    if (magnitude < 100) {
+      return magnitude < 10 ? 1 : 2;
+    }
+    return magnitude < 1000 ? 3 : 4;
+  }
+  if (magnitude < 1000000) {
+    return magnitude < 100000 ? 5 : 6;
+  }
+  return magnitude < 10000000 ? 7 : 8;
 }
 
 // Writes value in decimal at out, which has room for eleven bytes, and returns
@@ -462,12 +573,7 @@ inline char* formatNumber(char* out, std::int32_t value) {
     }
     *out++ = static_cast<char>('0' + high % 10);
   } else {
-    // 1233 / 4096 is just over log10(2), so this is the digit count or one more.
-    static constexpr std::array<std::uint32_t, 9> powersOfTen = {
-        1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-    const auto estimate = static_cast<std::size_t>(std::bit_width(magnitude | 1U) * 1233 >> 12U);
-    const std::size_t length = estimate + 1 - ((magnitude | 1U) < powersOfTen[estimate] ? 1 : 0);
-    leadingZeros = 8 - length;
+    leadingZeros = 8 - shortDigitCount(magnitude);
   }
   const std::uint64_t digits = eightDigits(magnitude) >> (8 * leadingZeros);
   for (std::size_t i = 0; i < 8; ++i) {
@@ -530,6 +636,26 @@ void reportOutOfMemory() {
 }
 // GCOVR_EXCL_STOP
 
+// Asks the system to back the bytes [storage, storage + size) with huge pages
+// where it has them, so that filling a large storage takes one page fault for
+// each 2 MiB instead of one for each 4 KiB. It equals doing nothing, which is
+// what it does where the platform has no such advice: the advice promises
+// nothing, and a refusal is no failure.
+void adviseHugePages([[maybe_unused]] void* storage, [[maybe_unused]] std::size_t size) {
+#if defined(INSERTIONSORT_HUGE_PAGE_ADVICE)
+  constexpr std::size_t hugePage = std::size_t{2} << 20U;
+  // Smaller storage holds no whole huge page.
+  if (size < hugePage) {
+    return;
+  }
+  // The advice takes whole pages; the partial ones at either end are left out.
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto first = (reinterpret_cast<std::uintptr_t>(storage) + page - 1) / page * page;
+  const auto last = (reinterpret_cast<std::uintptr_t>(storage) + size) / page * page;
+  static_cast<void>(::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE));
+#endif
+}
+
 // Obtains storage for count numbers, none for a count below 1, or throws
 // std::runtime_error when there is not enough memory for them.
 std::unique_ptr<std::int32_t[]> allocateElements(std::int32_t count) {
@@ -543,6 +669,7 @@ std::unique_ptr<std::int32_t[]> allocateElements(std::int32_t count) {
   if (!elements) {
     throw std::runtime_error("not enough memory for " + std::to_string(count) + " elements");
   }
+  adviseHugePages(elements.get(), sizeof(std::int32_t) * static_cast<std::size_t>(count));
   return elements;
 }
 
@@ -566,7 +693,10 @@ int main() {
     const std::unique_ptr<char[]> inputPiece(new char[inputPieceSize]);
     Input input = {.buffer = {inputPiece.get(), inputPieceSize}, .unread = {}, .ended = false};
     std::cout << "Enter the number of element: " << std::flush;
-    const std::int32_t count = readInteger(input, 0, 0);
+    const char* next = input.unread.data();
+    const char* end = next + input.unread.size();
+    const std::int32_t count = readInteger(input, next, end, 0, 0);
+    input.unread = {next, end};
     const auto elements = allocateElements(count);
     std::cout << "Input the elements of array" << std::endl;
     inputArray(elements.get(), count, input);
