@@ -4,21 +4,23 @@
 
 Compiles the program and the textbook loop (bench/plain_insertion_sort.cpp) as
 the CMake build in --build does, links the program behind a padding object of
-0, 16, 32 and 48 bytes, which moves the code after it as any unrelated code in
-front of it would, and times each build on the same random input in turns with
-the textbook loop. For each it prints where the sort's loops landed, whether one
-straddles a 64-byte fetch line, and its median time against the textbook loop's.
-Exits 1 when one is slower than --limit times the textbook loop.
+0, 8, 16 and so on to 56 bytes, which moves the code after it as any unrelated
+code in front of it would, and times each build on the same random input in
+turns with the textbook loop. For each it prints where the sort's scan loop,
+four elements a step, landed, whether it straddles a 64-byte fetch line, and
+its median time against the textbook loop's. Exits 1 when one
+is slower than --limit times the textbook loop.
 
     python3 bench/layout.py [--build DIR] [--count N] [--runs N] [--limit R]
                             [--layout-flags FLAGS] [--placement-only] [--cpu N]
 
---placement-only times nothing and fails when the inner loop straddles a
-fetch line at some offset: a check of the layout rule that a busy machine
-cannot upset.
+--placement-only times nothing and fails when the scan loop straddles a fetch
+line at some offset: a check of the layout rule that a busy machine cannot
+upset.
 
 --layout-flags replaces the build's -falign-* flags, to see what they are for:
---layout-flags=-falign-loops=32 shows the layout of an earlier rule.
+--layout-flags=-falign-loops=32 shows the layout of an earlier rule, made for
+a loop of one element a step, under which the loop of four straddles a line.
 """
 
 import argparse
@@ -35,7 +37,7 @@ import run as bench
 
 SOURCES = {"program": "src/insertionSort.cpp", "textbook": "bench/plain_insertion_sort.cpp"}
 SORT_SYMBOL = "_Z13insertionSortPii"  # the program's insertionSort
-OFFSETS = (0, 16, 32, 48)
+OFFSETS = tuple(range(0, 64, 8))
 FETCH_LINE = 64
 BRANCH = re.compile(r"^\s*([0-9a-f]+):\s+(\S+)\s+([0-9a-f]+) <")
 INSTRUCTION = re.compile(r"^\s*([0-9a-f]+):")
@@ -83,9 +85,11 @@ def build_variants(build, folder, layout_flags):
     return executables
 
 
-def inner_loop(executable, symbol):
-    """(start, length) of the shortest loop in the function `symbol`, the one a
-    conditional branch back closes."""
+def scan_loops(executable, symbol):
+    """[(start, length)] of the innermost loop in the function `symbol`, the
+    shortest that a conditional branch back closes: the scan four elements a
+    step. The scan one a step after it, over at most three elements, the
+    compiler lays out straight."""
     listing = subprocess.run(["objdump", "-d", "--no-show-raw-insn", executable],
                              capture_output=True, text=True, check=True).stdout
     body = listing.split(f"<{symbol}>:\n", 1)[1].split("\n\n", 1)[0].splitlines()
@@ -97,12 +101,17 @@ def inner_loop(executable, symbol):
             at, target = int(branch.group(1), 16), int(branch.group(3), 16)
             if target < at:
                 found.append((target, addresses[index + 1] - target))
-    return min(found, key=lambda loop: loop[1])
+    return [min(found, key=lambda loop: loop[1])]
 
 
-def straddles(loop):
-    start, length = loop
-    return start // FETCH_LINE != (start + length - 1) // FETCH_LINE
+def straddles(loops):
+    return any(start // FETCH_LINE != (start + length - 1) // FETCH_LINE
+               for start, length in loops)
+
+
+def where(loops):
+    """The loops as their starts mod a fetch line + their lengths in bytes."""
+    return ", ".join(f"{start % FETCH_LINE} + {length}" for start, length in loops)
 
 
 def main():
@@ -124,16 +133,15 @@ def main():
         executables = build_variants(args.build, folder, args.layout_flags)
         labels = list(executables)
         # The textbook loop's sort is inlined into its main, where no loop is its own.
-        placements = {label: inner_loop(executables[label], SORT_SYMBOL)
+        placements = {label: scan_loops(executables[label], SORT_SYMBOL)
                       for label in labels if label != "textbook loop"}
-        straddling = [label for label, loop in placements.items() if straddles(loop)]
+        straddling = [label for label, loops in placements.items() if straddles(loops)]
         if args.placement_only:
-            print("| build | inner loop | straddles a fetch line |\n| --- | --- | --- |")
-            for label, (start, length) in placements.items():
-                print(f"| {label} | {start % FETCH_LINE} + {length} | "
-                      f"{'yes' if label in straddling else 'no'} |")
+            print("| build | scan loop | straddles a fetch line |\n| --- | --- | --- |")
+            for label, loops in placements.items():
+                print(f"| {label} | {where(loops)} | {'yes' if label in straddling else 'no'} |")
             if straddling:
-                sys.exit(f"layout: the inner loop straddles a fetch line when "
+                sys.exit(f"layout: the scan loop straddles a fetch line when "
                          f"{', '.join(straddling)}")
             return
         bench.progress(f"generating {args.count:,} random numbers")
@@ -142,20 +150,19 @@ def main():
         results = bench.measure([(bench.pinned(args.cpu) + [executables[label]], dialogue)
                                  for label in labels], args.runs)
     yardstick = results[0][0]
-    print(f"Random input of {args.count:,} numbers, median of {args.runs} runs. The inner "
+    print(f"Random input of {args.count:,} numbers, median of {args.runs} runs. The scan "
           f"loop is given as its start mod {FETCH_LINE} + its length in bytes.\n")
-    print("| build | inner loop | straddles a fetch line | median s | vs textbook loop |")
+    print("| build | scan loop | straddles a fetch line | median s | vs textbook loop |")
     print("| --- | --- | --- | ---: | ---: |")
     worst = 0.0
     for label, (seconds, _) in zip(labels, results):
         ratio = seconds / yardstick
-        where, crossing = "", ""
+        landed, crossing = "", ""
         if label in placements:
             worst = max(worst, ratio)
-            start, length = placements[label]
-            where = f"{start % FETCH_LINE} + {length}"
+            landed = where(placements[label])
             crossing = "yes" if label in straddling else "no"
-        print(f"| {label} | {where} | {crossing} | {seconds:.3f} | {ratio:.2f} |")
+        print(f"| {label} | {landed} | {crossing} | {seconds:.3f} | {ratio:.2f} |")
     if worst > args.limit:
         sys.exit(f"layout: the slowest offset took {worst:.2f} times the textbook loop's "
                  f"time, over the limit of {args.limit}")

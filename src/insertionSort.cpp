@@ -42,7 +42,9 @@
 // Advice on how the memory for the numbers is used, where the platform takes it.
 #if __has_include(<sys/mman.h>) && __has_include(<unistd.h>)
 #include <sys/mman.h>
+#ifndef INSERTIONSORT_POSIX_INPUT
 #include <unistd.h>
+#endif
 #if defined(MADV_HUGEPAGE)
 #define INSERTIONSORT_HUGE_PAGE_ADVICE
 #endif
@@ -279,15 +281,28 @@ std::string_view takePiece(Input& input) {
   return {input.buffer.data(), taken};
 }
 
-// Renders an unreadable word for an error line: taken, then the rest of the
-// word from the front of input.unread and from what has arrived after it.
-// Printable ASCII stays, anything else becomes \xNN so that no control byte
-// reaches the terminal, and a long word is cut short. Never waits for input:
-// what has not arrived is not part of the word.
+// The form a byte of an unreadable word takes in an error line: printable
+// ASCII as it is, with a backslash before " and \, anything else as \xNN, so
+// that no control byte reaches the terminal.
+std::string quotedByte(unsigned char byte) {
+  if (byte == '"' || byte == '\\') {
+    return {'\\', static_cast<char>(byte)};
+  }
+  if (std::isprint(byte) != 0) {
+    return {static_cast<char>(byte)};
+  }
+  constexpr std::string_view hexDigits = "0123456789abcdef";
+  return {'\\', 'x', hexDigits[byte / 16], hexDigits[byte % 16]};
+}
+
+// Renders an unreadable word for an error line, in quotes: taken, then the
+// rest of the word from the front of input.unread and from what has arrived
+// after it, each byte as quotedByte gives it. A word longer than 32 characters
+// as shown is cut after the last byte that fits whole, and "..." follows.
+// Never waits for input: what has not arrived is not part of the word.
 std::string quoteWord(std::string_view taken, Input& input) {
   constexpr std::size_t shownLength = 32;
-  std::string quoted = "\"";
-  quoted += taken;
+  std::string shown(taken);
   std::string_view& unread = input.unread;
   for (;;) {
     // Only what is at hand; takePiece itself takes nothing once the input has ended.
@@ -297,25 +312,15 @@ std::string quoteWord(std::string_view taken, Input& input) {
     if (unread.empty() || isWhiteSpace(unread.front())) {
       break;
     }
-    if (quoted.size() > shownLength) {
-      quoted += "...";
+    const std::string next = quotedByte(static_cast<unsigned char>(unread.front()));
+    if (shown.size() + next.size() > shownLength) {
+      shown += "...";
       break;
     }
-    const auto byte = static_cast<unsigned char>(unread.front());
+    shown += next;
     unread.remove_prefix(1);
-    if (byte == '"' || byte == '\\') {
-      quoted += '\\';
-      quoted += static_cast<char>(byte);
-    } else if (std::isprint(byte) != 0) {
-      quoted += static_cast<char>(byte);
-    } else {
-      constexpr std::string_view hexDigits = "0123456789abcdef";
-      quoted += "\\x";
-      quoted += hexDigits[byte / 16];
-      quoted += hexDigits[byte % 16];
-    }
   }
-  return quoted + '"';
+  return '"' + shown + '"';
 }
 
 // Any magnitude past this one is out of range for either sign; capping there
@@ -344,6 +349,7 @@ constexpr std::int64_t eightDigitValue(std::uint64_t digits) {
 //   for (int i = 0; i < length; ++i) sum = sum * 10 + (digits >> 8 * i & 0xff);
 // but converts them at once: shifted up by the bytes that are not theirs, they
 // are eight digits with leading zeros. The bytes after them are not looked at.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the sum and the digits differ in sign.
 inline std::int64_t addShortDigits(std::int64_t sum, std::uint64_t digits, int length) {
   static constexpr std::array<std::int64_t, 8> powersOfTen = {1,     10,     100,     1000,
                                                               10000, 100000, 1000000, 10000000};
@@ -584,6 +590,9 @@ inline char* formatNumber(char* out, std::int32_t value) {
 
 // NOLINTEND(readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
 
+// The most that formatNumber and the space after it take.
+constexpr std::size_t longestNumber = std::string_view("-2147483648 ").size();
+
 // Writes elements[0, count) to out, each followed by one space, formatting them
 // into buffer, which holds at least one number, and writing it out each time it
 // has taken as many numbers as it surely holds, so that the output goes in large
@@ -592,7 +601,6 @@ void printArray(std::ostream& out, const std::int32_t* elements, std::int32_t co
                 std::span<char> buffer) {
   // As many of the longest numbers as fit, so that no number is split across
   // pieces and no number needs a test of the room left.
-  constexpr std::size_t longestNumber = std::string_view("-2147483648 ").size();
   const auto numbersPerPiece = static_cast<std::ptrdiff_t>(buffer.size() / longestNumber);
   const std::int32_t* const end = elements + std::max(count, 0);
   for (const std::int32_t* next = elements; next != end;) {
@@ -649,10 +657,12 @@ void adviseHugePages([[maybe_unused]] void* storage, [[maybe_unused]] std::size_
     return;
   }
   // The advice takes whole pages; the partial ones at either end are left out.
-  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const auto first = (reinterpret_cast<std::uintptr_t>(storage) + page - 1) / page * page;
-  const auto last = (reinterpret_cast<std::uintptr_t>(storage) + size) / page * page;
-  static_cast<void>(::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE));
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  void* first = storage;
+  std::size_t room = size;
+  if (std::align(page, page, first, room) != nullptr) {
+    static_cast<void>(::madvise(first, room / page * page, MADV_HUGEPAGE));
+  }
 #endif
 }
 
@@ -689,7 +699,10 @@ int main() {
     // Large pieces of input and output, on the heap so that a small stack will
     // do, and left unfilled, as they are written before they are read.
     constexpr std::size_t inputPieceSize = std::size_t{64} << 10U;
-    constexpr std::size_t outputPieceSize = std::size_t{64} << 10U;
+    // The output piece holds a whole number of the longest numbers, and no byte
+    // more, so that a write past the room shows in a memory check.
+    constexpr std::size_t outputPieceSize =
+        (std::size_t{64} << 10U) / longestNumber * longestNumber;
     const std::unique_ptr<char[]> inputPiece(new char[inputPieceSize]);
     Input input = {.buffer = {inputPiece.get(), inputPieceSize}, .unread = {}, .ended = false};
     std::cout << "Enter the number of element: " << std::flush;

@@ -11,6 +11,32 @@ INT_MIN = -(2**31)
 EDGES = [INT_MIN, INT_MAX] + [sign * (10**power + step) for power in range(10)
                               for step in (-1, 0, 1) for sign in (1, -1)]
 LONG = [(width, n) for width in range(12, 42, 3) for n in (0, 7, -65536, INT_MAX, INT_MIN)]
+# Every byte that can end a number: each white space, a sign, the bytes either
+# side of the digits, those that differ from a digit only in the top bit, and
+# those that carry when tested eight at a time (0xca to 0xcf).
+NUMBER_ENDS = [b" ", b"\t", b"\n", b"\v", b"\f", b"\r", b"-", b"+", b"/", b":", b"\xb0", b"\xb9",
+               b"\xca", b"\xcf", b"\xfa", b"\xff"]
+# The output goes out in pieces of as many of the longest numbers as fit in 64 KiB.
+PIECE_OF_LONGEST = 65536 // 12
+
+
+def sort_cases():
+    """Lists that take the sort's scan, four elements a step and then one,
+    through its edges at every count up to 9, so at every remainder of the step."""
+    for count in range(10):
+        yield list(range(count))
+        yield list(range(count, 0, -1))
+        yield [5] * count
+        yield [count % 3 - 1] * (count // 2) + [-7] * (count - count // 2)
+    # A key after `at` sorted numbers that passes `shifted` of them: the scan
+    # stops at every place of a step, or runs off the front.
+    for at in range(1, 9):
+        before = list(range(10, 10 * at + 1, 10))
+        for shifted in range(at + 1):
+            yield before + [10 * (at - shifted) + 5] + [1000]
+        # Equal to the first, and smaller than all.
+        yield before + [10, 1000]
+        yield before + [1, 1000]
 
 # (standard input, numbers printed after sorting)
 GOOD = [
@@ -55,13 +81,17 @@ GOOD = [
     # 11 digits and more, made up by leading zeros.
     (b"%d " % len(LONG) + b" ".join(b"%+0*d" % (width, n) for width, n in LONG),
      [n for _, n in LONG]),
+    # A piece of output filled to its last byte with the longest number.
+    (b"%d " % (2 * PIECE_OF_LONGEST) + b"-2147483648 " * (2 * PIECE_OF_LONGEST),
+     [INT_MIN] * (2 * PIECE_OF_LONGEST)),
 ] + [
-    # Digits run into a byte that is no digit at every place of eight bytes
-    # taken at once, with enough text behind them to take eight: the bytes
-    # either side of the digits, and those that differ from a digit only in the
-    # top bit or that carry when added to.
+    # Digits run into a byte that ends the number at every place of eight bytes
+    # taken at once, with enough text behind them to take eight.
     (b"1 " + b"1234567890"[:length] + stop + b"2" + b" " * 8, [int(b"1234567890"[:length])])
-    for length in range(1, 11) for stop in (b"/", b":", b"\xb0", b"\xb9", b"\xfa", b"\xff")
+    for length in range(1, 11) for stop in NUMBER_ENDS
+] + [
+    (b"%d " % len(numbers) + b" ".join(b"%d" % n for n in numbers), numbers)
+    for numbers in sort_cases()
 ]
 
 # (standard input, what reaches standard output, the error message)
@@ -91,6 +121,19 @@ BAD = [
     ("1 \u0663".encode(), PROMPT + FIRST_LINE, 'element 1 of 1 is not a whole number: "\\xd9\\xa3"'),
     (b"1 " + b"z" * 100, PROMPT + FIRST_LINE,
      'element 1 of 1 is not a whole number: "' + "z" * 32 + '..."'),
+    # The cut counts what is shown, escapes included, and cuts none in two.
+    (b"1 aaa" + b"\xff" * 9, PROMPT + FIRST_LINE,
+     'element 1 of 1 is not a whole number: "aaa' + "\\xff" * 7 + '..."'),
+    (b"1 " + b"a" * 28 + b"\xff", PROMPT + FIRST_LINE,
+     'element 1 of 1 is not a whole number: "' + "a" * 28 + '\\xff"'),
+    (b"1 " + b"a" * 28 + b"\xffb", PROMPT + FIRST_LINE,
+     'element 1 of 1 is not a whole number: "' + "a" * 28 + '\\xff..."'),
+    (b"1 " + b"a" * 31 + b'"', PROMPT + FIRST_LINE,
+     'element 1 of 1 is not a whole number: "' + "a" * 31 + '..."'),
+    (b"1 -" + b"a" * 31, PROMPT + FIRST_LINE,
+     'element 1 of 1 is not a whole number: "-' + "a" * 31 + '"'),
+    (b"1 -" + b"a" * 32, PROMPT + FIRST_LINE,
+     'element 1 of 1 is not a whole number: "-' + "a" * 31 + '..."'),
     (b"3 2147483648", PROMPT + FIRST_LINE, f"element 1 of 3 is out of range {RANGE}"),
     (b"3 1 -2147483649", PROMPT + FIRST_LINE, f"element 2 of 3 is out of range {RANGE}"),
     (b"2 1 " + b"9" * 40, PROMPT + FIRST_LINE, f"element 2 of 2 is out of range {RANGE}"),

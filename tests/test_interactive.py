@@ -149,7 +149,7 @@ class PieceByPieceTest(unittest.TestCase):
         # (pieces written one at a time, exit status, standard output)
         # A number cut at every place, with and without sign and leading zeros.
         ([b"2 " + number[:cut], number[cut:] + b" 5"], 0, sorted_output([int(number), 5]))
-        for number in (b"-2147483648", b"+0002147483647", b"1000000000")
+        for number in (b"-2147483648", b"+0002147483647", b"1000000000", b"1234567", b"-12")
         for cut in range(1, len(number))
     ] + [
         ([b"3 1 21474", b"83647 -", b"7\n"], 0, sorted_output([-7, 1, 2**31 - 1])),

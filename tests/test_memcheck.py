@@ -31,6 +31,8 @@ RUNS = [
     (b"2 1 -2147483649", 1),
     (b"5 1 2 3", 1),
     (b"200000 1 2 3", 1),
+    # A piece of output filled to its last byte with the longest number.
+    (b"5461 " + b"-2147483648 " * 5461, 0),
 ]
 
 

@@ -30,6 +30,10 @@ class SeekableInputTest(unittest.TestCase):
             (b"2" + b" " * (PADDING - 1 - shift) + b"-2147483648 +2147483647 rest",
              [-(2**31), 2**31 - 1], b" rest")
             for shift in range(12)
+        ] + [
+            # A number shorter than eight digits that a piece ends inside.
+            (b"1" + b" " * (PADDING - 1 - shift) + b"1234567\nrest", [1234567], b"\nrest")
+            for shift in range(8)
         ]:
             with self.subTest(stdin=stdin[:24]), tempfile.TemporaryFile() as shared:
                 shared.write(stdin)
@@ -41,15 +45,17 @@ class SeekableInputTest(unittest.TestCase):
                 self.assertEqual(read_all(shared.fileno()), rest)
 
     def test_a_bad_word_across_pieces_is_quoted_whole(self):
-        # All of a file has arrived, so the word is quoted from the next piece too.
-        with tempfile.TemporaryFile() as stdin:
-            stdin.write(b"1" + b" " * (PADDING - 4) + b"abcdefgh 5")
-            stdin.seek(0)
-            result = subprocess.run(COMMAND, stdin=stdin, capture_output=True,
-                                    timeout=RUN_TIMEOUT)
-        self.assertEqual(result.stderr, error_line('element 1 of 1 is not a whole number: '
-                                                   '"abcdefgh"'))
-        self.assertEqual(result.returncode, 1)
+        # All of a file has arrived, so the word is quoted from the next piece
+        # too, wherever a piece ends inside it.
+        for shift in range(1, 9):
+            with self.subTest(shift=shift), tempfile.TemporaryFile() as stdin:
+                stdin.write(b"1" + b" " * (PADDING - 1 - shift) + b"abcdefgh 5")
+                stdin.seek(0)
+                result = subprocess.run(COMMAND, stdin=stdin, capture_output=True,
+                                        timeout=RUN_TIMEOUT)
+                self.assertEqual(result.stderr, error_line('element 1 of 1 is not a whole '
+                                                           'number: "abcdefgh"'))
+                self.assertEqual(result.returncode, 1)
 
 
 if __name__ == "__main__":
