@@ -60,6 +60,9 @@ math(EXPR changelog_epoch
 # SOURCE_DATE_EPOCH. One set in cpack's environment still wins.
 set(CPACK_INSERTIONSORT_CHANGELOG_EPOCH ${changelog_epoch})
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/packaging/cpack-time.cmake)
+# The same bytes under any umask, too.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/staged-modes.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/ar-modes.cmake)
 
 # The copyright file carries the license's terms in the machine-readable format:
 # each line indented by one space, and a lone "." for an empty line.
@@ -96,7 +99,8 @@ set(CPACK_INSTALL_CMAKE_PROJECTS
   "${CMAKE_BINARY_DIR};${PROJECT_NAME};program;/"
   "${CMAKE_BINARY_DIR};${PROJECT_NAME};debian;/")
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The prefix, /usr, is set for the package as cpack runs, so that the source
+# archive does not get it.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -112,4 +116,14 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+# The source archive, `cpack --config CPackSourceConfig.cmake` or the target
+# package_source: one insertionsort-<version>.tar.gz of the tree as git tracks
+# it, without what git ignores, such as build folders and packages.
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION})
+set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/build[^/]*/" "/bench/data/" "/__pycache__/"
+  "\\.deb$" "\\.tar\\.gz$")
+# Every value reaches cpack as it is written here, regular expressions included.
+set(CPACK_VERBATIM_VARIABLES ON)
 include(CPack)
