@@ -125,6 +125,7 @@ def main():
     parser.add_argument("--placement-only", action="store_true",
                         help="time nothing; fail if the inner loop straddles a fetch line")
     args = parser.parse_args()
+    bench.check_runs(args.runs)
     bench.check_cpu(args.cpu)
     bench.configure_and_build(args.build)
 

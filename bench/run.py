@@ -17,8 +17,9 @@ given. Progress goes to standard error.
 --plot draws time against count on log-log axes with matplotlib (Debian's
 python3-matplotlib, seen by /usr/bin/python3). The benchmark refuses a build
 that is not Release unless --any-build is given. Whatever would stop it, a
-missing matplotlib for --plot, a processor the machine lacks for --cpu or a
-missing GNU time, stops it at once with status 2, before anything is timed.
+missing matplotlib or a path it cannot write for --plot, a processor the run
+may not use for --cpu, a run count below 1 or a missing GNU time, stops it at
+once with status 2, before anything is timed.
 """
 
 import argparse
@@ -159,9 +160,16 @@ def matplotlib_or_exit():
     return matplotlib
 
 
+def refuse(message):
+    """Stops the benchmark with status 2 and one line, before anything is timed."""
+    print(f"bench: {message}", file=sys.stderr)
+    sys.exit(2)
+
+
 def check_cpu(cpu):
     """Exits with status 2 and one line naming the processors at hand unless
-    `cpu` is one of them."""
+    `cpu` is one of them: one the machine lacks, and one it has but this run
+    may not use, are told apart."""
     at_hand = sorted(os.sched_getaffinity(0))
     if cpu is not None and cpu not in at_hand:
         # Runs of processors, as taskset writes them: 0-3,6.
@@ -173,9 +181,28 @@ def check_cpu(cpu):
                 runs.append([number, number])
         listed = ",".join(f"{first}-{last}" if last > first else f"{first}"
                           for first, last in runs)
-        print(f"bench: --cpu {cpu}: there is no such processor here; there are {listed}",
-              file=sys.stderr)
-        sys.exit(2)
+        exists = 0 <= cpu < (os.cpu_count() or 0)
+        refuse(f"--cpu {cpu}: " + ("this run may not use that processor" if exists else
+                                   "there is no such processor here") + f"; it may use {listed}")
+
+
+def check_runs(runs):
+    """Exits with status 2 unless `runs` is at least 1: a median needs a run."""
+    if runs < 1:
+        refuse(f"--runs {runs}: there must be at least one run")
+
+
+def check_plot_path(path):
+    """Exits with status 2 unless the plot can be written at `path`, which it
+    leaves as it found it."""
+    existed = os.path.exists(path)
+    try:
+        with open(path, "a"):
+            pass
+    except OSError as error:
+        refuse(f"--plot {path}: cannot write there: {error.strerror}")
+    if not existed:
+        os.remove(path)
 
 
 def unbroken(figure):
@@ -228,9 +255,11 @@ def main():
                         help="run the program and the textbook loop on this one processor")
     args = parser.parse_args()
     # Whatever would stop the run stops it before any timing.
+    check_runs(args.runs)
     check_cpu(args.cpu)
     if args.plot:
         matplotlib_or_exit()
+        check_plot_path(args.plot)
     if not os.access("/usr/bin/time", os.X_OK):
         print("bench: needs GNU time at /usr/bin/time (Debian package time)", file=sys.stderr)
         sys.exit(2)

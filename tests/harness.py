@@ -73,10 +73,21 @@ def own_lines(stderr):
                     if not line.startswith(b"libgcov profiling error:"))
 
 
+# Set once a run has hung, so that the runs after it fail at once rather than
+# each waiting out its time: a hang costs one wait, not one for every case.
+hung = []
+
+
 def run(stdin, arguments=(), **kwargs):
     """Runs the program on the bytes `stdin`; returns the completed process."""
-    return subprocess.run([*COMMAND, *arguments], input=stdin, capture_output=True,
-                          timeout=RUN_TIMEOUT, **kwargs)
+    if hung:
+        raise AssertionError(f"not run: an earlier run hung, on {hung[0][:40]!r}")
+    try:
+        return subprocess.run([*COMMAND, *arguments], input=stdin, capture_output=True,
+                              timeout=RUN_TIMEOUT, **kwargs)
+    except subprocess.TimeoutExpired:
+        hung.append(stdin)
+        raise
 
 
 def read_all(fd):

@@ -34,6 +34,17 @@ def read_until(fd, expected, received=b""):
     return received
 
 
+def write_within(fd, data, deadline):
+    """Writes all of data to fd, failing once the monotonic clock passes
+    deadline: a program that stops reading fails the test, not hangs it."""
+    os.set_blocking(fd, False)
+    while data:
+        remaining = deadline - time.monotonic()
+        if remaining <= 0 or not select.select([], [fd], [], remaining)[1]:
+            raise AssertionError(f"the program stopped reading, {len(data)} bytes short")
+        data = data[os.write(fd, data):]
+
+
 def read_to_end(fd):
     received = b""
     while select.select([fd], [], [], WAIT)[0]:
@@ -175,10 +186,11 @@ class PieceByPieceTest(unittest.TestCase):
                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                 with process:
                     read_until(process.stdout.fileno(), PROMPT)
+                    deadline = time.monotonic() + WAIT
                     for piece in pieces:
                         for start in range(0, len(piece), 4093):
-                            process.stdin.write(piece[start:start + 4093])
-                            process.stdin.flush()
+                            write_within(process.stdin.fileno(), piece[start:start + 4093],
+                                         deadline)
                         time.sleep(0.05)  # lets the program read the piece on its own
                     process.stdin.close()
                     self.assertEqual(process.wait(timeout=WAIT), status)
