@@ -361,12 +361,13 @@ inline std::int64_t addShortDigits(std::int64_t sum, std::uint64_t digits, int l
 // at most outOfRange and stays so, and returns the end of them. It equals
 //   for (; next != end && isDigit(*next); ++next)
 //     magnitude = std::min(magnitude * 10 + (*next - '0'), outOfRange);
-// but takes eight bytes a step while eight are left: it tests them at once,
-// converts them at once when all are digits, and otherwise converts the digits
-// in front of the first that is not, with addShortDigits, which ends the
-// number. It caps once a step and once at the end, as no eight digits added to
-// a magnitude below the cap can overflow. Inline, so that the sum and the
-// constants stay in registers across the numbers.
+// but takes eight bytes a step while eight are left: it tests them at once and
+// converts them at once when all are digits. Fewer than eight digits at the
+// start are converted at once as well, with addShortDigits; after eight
+// digits, the few left go a byte at a time. It caps once a step and once at
+// the end, as no eight digits added to a magnitude below the cap can overflow.
+// Inline, so that the sum and the constants stay in registers across the
+// numbers.
 inline const char* addDigits(const char* next, const char* end, std::int64_t& magnitude) {
   constexpr std::uint64_t everyByte = 0x0101010101010101;
   // A local sum, which stays in a register.
@@ -503,6 +504,15 @@ std::string subjectOf(std::int32_t element, std::int32_t count) {
     throwOutOfRange(element, count);
   }
   return static_cast<std::int32_t>(value);
+}
+
+// Reads the count of the numbers that follow, as readInteger does.
+std::int32_t readCount(Input& input) {
+  const char* next = input.unread.data();
+  const char* end = next + input.unread.size();
+  const std::int32_t count = readInteger(input, next, end, 0, 0);
+  input.unread = {next, end};
+  return count;
 }
 
 // Fills elements[0, count) with the next count numbers from input, read as
@@ -673,13 +683,13 @@ std::unique_ptr<std::int32_t[]> allocateElements(std::int32_t count) {
   // the memory at hand is named in the error line.
   const std::new_handler handler = std::set_new_handler(nullptr);
   // Left uninitialised: a huge count with short input then costs only what is read.
-  std::unique_ptr<std::int32_t[]> elements(
-      new (std::nothrow) std::int32_t[static_cast<std::size_t>(std::max(count, 0))]);
+  const auto length = static_cast<std::size_t>(std::max(count, 0));
+  std::unique_ptr<std::int32_t[]> elements(new (std::nothrow) std::int32_t[length]);
   std::set_new_handler(handler);
   if (!elements) {
     throw std::runtime_error("not enough memory for " + std::to_string(count) + " elements");
   }
-  adviseHugePages(elements.get(), sizeof(std::int32_t) * static_cast<std::size_t>(count));
+  adviseHugePages(elements.get(), sizeof(std::int32_t) * length);
   return elements;
 }
 
@@ -692,8 +702,8 @@ int main() {
   std::ios::sync_with_stdio(false);
   try {
     // A write that fails throws where it fails, so that the run ends at once, and
-    // so does a read, from the stream buffer. Each line is flushed before the
-    // next read, as the tie would.
+    // so does a read through the stream buffer, where the reading uses it. Each
+    // line is flushed before the next read, as the tie would.
     std::cout.exceptions(std::ios::badbit);
     prepareStandardInput();
     // Large pieces of input and output, on the heap so that a small stack will
@@ -706,10 +716,7 @@ int main() {
     const std::unique_ptr<char[]> inputPiece(new char[inputPieceSize]);
     Input input = {.buffer = {inputPiece.get(), inputPieceSize}, .unread = {}, .ended = false};
     std::cout << "Enter the number of element: " << std::flush;
-    const char* next = input.unread.data();
-    const char* end = next + input.unread.size();
-    const std::int32_t count = readInteger(input, next, end, 0, 0);
-    input.unread = {next, end};
+    const std::int32_t count = readCount(input);
     const auto elements = allocateElements(count);
     std::cout << "Input the elements of array" << std::endl;
     inputArray(elements.get(), count, input);
