@@ -364,10 +364,11 @@ inline std::int64_t addShortDigits(std::int64_t sum, std::uint64_t digits, int l
 // but takes eight bytes a step while eight are left: it tests them at once and
 // converts them at once when all are digits. Fewer than eight digits at the
 // start are converted at once as well, with addShortDigits; after eight
-// digits, the few left go a byte at a time. It caps once a step and once at
-// the end, as no eight digits added to a magnitude below the cap can overflow.
-// Inline, so that the sum and the constants stay in registers across the
-// numbers.
+// digits, the few left go a byte at a time out of the same eight bytes, and
+// near the end of the piece a byte at a time from it. It caps once a step and
+// once at the end, as no eight digits added to a magnitude below the cap can
+// overflow. Inline, so that the sum and the constants stay in registers across
+// the numbers.
 inline const char* addDigits(const char* next, const char* end, std::int64_t& magnitude) {
   constexpr std::uint64_t everyByte = 0x0101010101010101;
   // A local sum, which stays in a register.
@@ -387,12 +388,17 @@ inline const char* addDigits(const char* next, const char* end, std::int64_t& ma
     // A byte is a digit when it is now 0 to 9, so that neither it nor it plus 6
     // reaches 16. Only a byte that fails itself can carry into the next, so the
     // lowest flag marks the first byte that is no digit.
-    const std::uint64_t notDigits = ((digits + everyByte * 6) | digits) & everyByte * 0xf0;
+    std::uint64_t notDigits = ((digits + everyByte * 6) | digits) & everyByte * 0xf0;
     if (notDigits != 0) {
-      // After eight digits, the few left are quicker a byte at a time, where
-      // the next number's start does not wait on the arithmetic.
+      // After eight digits, the few left are quicker a byte at a time, from
+      // the word at hand: each step is a predicted branch, and the next
+      // number's start does not wait on the arithmetic.
       if (next != start) {
-        break;
+        for (; (notDigits & 0xf0U) == 0; notDigits >>= 8U, digits >>= 8U, ++next) {
+          sum = sum * 10 + static_cast<std::int64_t>(digits & 0xfU);
+        }
+        magnitude = std::min(sum, outOfRange);
+        return next;
       }
       const int length = std::countr_zero(notDigits) / 8;
       if (length != 0) {
