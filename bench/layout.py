@@ -8,8 +8,8 @@ the CMake build in --build does, links the program behind a padding object of
 code in front of it would, and times each build on the same random input in
 turns with the textbook loop. For each it prints where the sort's scan loop,
 four elements a step, landed, whether it straddles a 64-byte fetch line, and
-its median time against the textbook loop's. Exits 1 when one
-is slower than --limit times the textbook loop.
+its median time against the textbook loop's. Exits 1 when one is slower than
+--limit times the textbook loop.
 
     python3 bench/layout.py [--build DIR] [--count N] [--runs N] [--limit R]
                             [--layout-flags FLAGS] [--placement-only] [--cpu N]
@@ -85,8 +85,8 @@ def build_variants(build, folder, layout_flags):
     return executables
 
 
-def scan_loops(executable, symbol):
-    """[(start, length)] of the innermost loop in the function `symbol`, the
+def scan_loop(executable, symbol):
+    """(start, length) of the innermost loop in the function `symbol`, the
     shortest that a conditional branch back closes: the scan four elements a
     step. The scan one a step after it, over at most three elements, the
     compiler lays out straight."""
@@ -101,17 +101,18 @@ def scan_loops(executable, symbol):
             at, target = int(branch.group(1), 16), int(branch.group(3), 16)
             if target < at:
                 found.append((target, addresses[index + 1] - target))
-    return [min(found, key=lambda loop: loop[1])]
+    return min(found, key=lambda loop: loop[1])
 
 
-def straddles(loops):
-    return any(start // FETCH_LINE != (start + length - 1) // FETCH_LINE
-               for start, length in loops)
+def straddles(loop):
+    start, length = loop
+    return start // FETCH_LINE != (start + length - 1) // FETCH_LINE
 
 
-def where(loops):
-    """The loops as their starts mod a fetch line + their lengths in bytes."""
-    return ", ".join(f"{start % FETCH_LINE} + {length}" for start, length in loops)
+def where(loop):
+    """The loop as its start mod a fetch line + its length in bytes."""
+    start, length = loop
+    return f"{start % FETCH_LINE} + {length}"
 
 
 def main():
@@ -134,13 +135,13 @@ def main():
         executables = build_variants(args.build, folder, args.layout_flags)
         labels = list(executables)
         # The textbook loop's sort is inlined into its main, where no loop is its own.
-        placements = {label: scan_loops(executables[label], SORT_SYMBOL)
+        placements = {label: scan_loop(executables[label], SORT_SYMBOL)
                       for label in labels if label != "textbook loop"}
-        straddling = [label for label, loops in placements.items() if straddles(loops)]
+        straddling = [label for label, loop in placements.items() if straddles(loop)]
         if args.placement_only:
             print("| build | scan loop | straddles a fetch line |\n| --- | --- | --- |")
-            for label, loops in placements.items():
-                print(f"| {label} | {where(loops)} | {'yes' if label in straddling else 'no'} |")
+            for label, loop in placements.items():
+                print(f"| {label} | {where(loop)} | {'yes' if label in straddling else 'no'} |")
             if straddling:
                 sys.exit(f"layout: the scan loop straddles a fetch line when "
                          f"{', '.join(straddling)}")

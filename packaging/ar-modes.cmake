@@ -5,7 +5,6 @@
 # that the package is the same bytes under any umask. Each member's header is
 # 60 bytes of text: its mode is the 8 bytes at 40, its size the 10 at 48, and
 # its data, padded to an even length, follows.
-set(mode_text "${CMAKE_CURRENT_LIST_DIR}/ar-mode.txt")
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(NOT package MATCHES "\\.deb$")
     continue()
@@ -21,10 +20,11 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
       message(FATAL_ERROR "${package}: no archive member at byte ${offset}")
     endif()
     math(EXPR mode_offset "${offset} + 40")
-    execute_process(COMMAND dd "if=${mode_text}" "of=${package}" bs=1 seek=${mode_offset} count=8
-                            conv=notrunc status=none
-                    RESULT_VARIABLE failed)
-    if(failed)
+    execute_process(COMMAND printf "100644  "
+                    COMMAND dd "of=${package}" bs=1 seek=${mode_offset} count=8 conv=notrunc
+                               status=none
+                    RESULTS_VARIABLE results)
+    if(NOT results STREQUAL "0;0")
       message(FATAL_ERROR "${package}: cannot set the mode of the member at byte ${offset}")
     endif()
     math(EXPR offset "${offset} + 60 + ${member_size} + ${member_size} % 2")

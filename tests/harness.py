@@ -82,20 +82,23 @@ def run(stdin, arguments=(), **kwargs):
     """Runs the program on the bytes `stdin`; returns the completed process."""
     if hung:
         raise AssertionError(f"not run: an earlier run hung, on {hung[0][:40]!r}")
-    for attempt in range(2):
+
+    def attempt():
         try:
-            result = subprocess.run([*COMMAND, *arguments], input=stdin, capture_output=True,
-                                    timeout=RUN_TIMEOUT, **kwargs)
+            return subprocess.run([*COMMAND, *arguments], input=stdin, capture_output=True,
+                                  timeout=RUN_TIMEOUT, **kwargs)
         except subprocess.TimeoutExpired:
             hung.append(stdin)
             raise
-        # Under load an emulator now and then fails to start the program at
-        # all: the run shows nothing, not even the prompt, which the program
-        # writes first whatever its input. Such a run is tried once more.
-        if not EMULATED or result.stdout or attempt:
-            return result
+
+    result = attempt()
+    # Under load an emulator now and then fails to start the program at all:
+    # the run shows nothing, not even the prompt, which the program writes
+    # first whatever its input. Such a run is tried once more.
+    if EMULATED and not result.stdout:
         print(f"\nthe emulator started nothing (status {result.returncode}, "
               f"{result.stderr[:200]!r}); trying again", file=sys.stderr)
+        result = attempt()
     return result
 
 
