@@ -327,97 +327,13 @@ std::string quoteWord(std::string_view taken, Input& input) {
 // keeps a number of any length from overflowing the sum.
 constexpr std::int64_t outOfRange = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 2;
 
-// The digit arithmetic below works on the bytes of 64-bit words; its constants
-// are what it computes, each told beside it.
-// NOLINTBEGIN(readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
-
-// The value of the eight decimal digits in digits, one a byte, each 0 to 9,
-// the first and weightiest in the lowest byte. It equals
-//   for (int i = 0; i < 8; ++i) value = value * 10 + (digits >> 8 * i & 0xff);
-// but weights pairs, then fours, then all eight, each step for all parts at
-// once, with three multiplications.
-constexpr std::int64_t eightDigitValue(std::uint64_t digits) {
-  digits = digits * 10 + (digits >> 8U);
-  digits = ((digits & 0x000000ff000000ff) * (100 + (1000000ULL << 32U)) +
-            ((digits >> 16U) & 0x000000ff000000ff) * (1 + (10000ULL << 32U))) >>
-           32U;
-  return static_cast<std::int64_t>(digits);
-}
-
-// Adds the first length digits of digits, laid out as for eightDigitValue, to
-// sum, for a length of 1 to 7, and returns the new sum. It equals
-//   for (int i = 0; i < length; ++i) sum = sum * 10 + (digits >> 8 * i & 0xff);
-// but converts them at once: shifted up by the bytes that are not theirs, they
-// are eight digits with leading zeros. The bytes after them are not looked at.
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the sum and the digits differ in sign.
-inline std::int64_t addShortDigits(std::int64_t sum, std::uint64_t digits, int length) {
-  static constexpr std::array<std::int64_t, 8> powersOfTen = {1,     10,     100,     1000,
-                                                              10000, 100000, 1000000, 10000000};
-  const auto size = static_cast<std::size_t>(length);
-  return sum * powersOfTen[size] + eightDigitValue(digits << (8 * (8 - size)));
-}
-
-// Adds the decimal digits at the front of [next, end) to magnitude, which is
-// at most outOfRange and stays so, and returns the end of them. It equals
-//   for (; next != end && isDigit(*next); ++next)
-//     magnitude = std::min(magnitude * 10 + (*next - '0'), outOfRange);
-// but takes eight bytes a step while eight are left: it tests them at once and
-// converts them at once when all are digits. Fewer than eight digits at the
-// start are converted at once as well, with addShortDigits; after eight
-// digits, the few left go a byte at a time out of the same eight bytes, and
-// near the end of the piece a byte at a time from it. It caps once a step and
-// once at the end, as no eight digits added to a magnitude below the cap can
-// overflow. Inline, so that the sum and the constants stay in registers across
-// the numbers.
-inline const char* addDigits(const char* next, const char* end, std::int64_t& magnitude) {
-  constexpr std::uint64_t everyByte = 0x0101010101010101;
-  // A local sum, which stays in a register.
-  std::int64_t sum = magnitude;
-  const char* const start = next;
-  for (; end - next >= 8; next += 8) {
-    // The first byte is the lowest, whatever the machine's byte order.
-    std::uint64_t digits = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(&digits, next, sizeof digits);
-    } else {
-      for (std::size_t i = 0; i < 8; ++i) {
-        digits |= std::uint64_t{static_cast<unsigned char>(next[i])} << (8 * i);
-      }
-    }
-    digits ^= everyByte * '0';
-    // A byte is a digit when it is now 0 to 9, so that neither it nor it plus 6
-    // reaches 16. Only a byte that fails itself can carry into the next, so the
-    // lowest flag marks the first byte that is no digit.
-    std::uint64_t notDigits = ((digits + everyByte * 6) | digits) & everyByte * 0xf0;
-    if (notDigits != 0) {
-      // After eight digits, the few left are quicker a byte at a time, from
-      // the word at hand: each step is a predicted branch, and the next
-      // number's start does not wait on the arithmetic.
-      if (next != start) {
-        for (; (notDigits & 0xf0U) == 0; notDigits >>= 8U, digits >>= 8U, ++next) {
-          sum = sum * 10 + static_cast<std::int64_t>(digits & 0xfU);
-        }
-        magnitude = std::min(sum, outOfRange);
-        return next;
-      }
-      const int length = std::countr_zero(notDigits) / 8;
-      if (length != 0) {
-        sum = addShortDigits(sum, digits, length);
-      }
-      magnitude = std::min(sum, outOfRange);
-      return next + length;
-    }
-    sum = std::min(sum * 100000000 + eightDigitValue(digits), outOfRange);
+// Moves next past the white space at the front of [next, end).
+inline const char* skipWhiteSpace(const char* next, const char* end) {
+  while (next != end && isWhiteSpace(*next)) {
+    ++next;
   }
-  // Fewer than eight bytes are left in the piece.
-  for (; next != end && isDigit(*next); ++next) {
-    sum = sum * 10 + (*next - '0');
-  }
-  magnitude = std::min(sum, outOfRange);
   return next;
 }
-
-// NOLINTEND(readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
 
 // Names what is read, for an error line: element of count, counting from 1,
 // or the count itself for element 0.
@@ -449,27 +365,20 @@ std::string subjectOf(std::int32_t element, std::int32_t count) {
                            " is out of range (-2147483648 to 2147483647)");
 }
 
-// Reads the next whole number exactly as `in >> value` does for an int in the
-// classic locale: white space first, then an optional sign and decimal digits,
-// leaving the rest unread. It reads from [next, end), the part of the current
-// piece not yet used, which it moves past what it used, and takes further
-// pieces as it needs them, so that a number may be split anywhere. Throws
-// std::runtime_error naming subjectOf(element, count) when the input ends
-// before a number or when no 32-bit whole number stands there, with
+// Reads the next whole number from input.unread exactly as `in >> value` does
+// for an int in the classic locale: white space first, then an optional sign
+// and decimal digits, leaving the rest unread in input.unread. It takes
+// further pieces as it needs them, so that a number may be split anywhere.
+// Throws std::runtime_error naming subjectOf(element, count) when the input
+// ends before a number or when no 32-bit whole number stands there, with
 // input.unread then what is left. Assumes that nothing waits on a tied output:
 // it reads standard input directly, without the sentry that would flush one.
-// Always inline, so that the caller's loop over the numbers keeps next and end
-// in registers.
-[[gnu::always_inline]] inline std::int32_t readInteger(Input& input, const char*& next,
-                                                       const char*& end, std::int32_t element,
-                                                       std::int32_t count) {
-  for (;;) {
-    while (next != end && isWhiteSpace(*next)) {
-      ++next;
-    }
-    if (next != end) {
-      break;
-    }
+// Not inline: inputArray takes the numbers that lie whole in the piece itself,
+// and this is what is left, so that its registers are not that loop's.
+[[gnu::noinline]] std::int32_t readInteger(Input& input, std::int32_t element, std::int32_t count) {
+  const char* next = input.unread.data();
+  const char* end = next + input.unread.size();
+  for (next = skipWhiteSpace(next, end); next == end; next = skipWhiteSpace(next, end)) {
     const std::string_view piece = takePiece(input);
     if (piece.empty()) {
       throwInputEnded(element, count);
@@ -480,27 +389,28 @@ std::string subjectOf(std::int32_t element, std::int32_t count) {
   const bool negative = *next == '-';
   const bool hasSign = negative || *next == '+';
   next += hasSign ? 1 : 0;
+  constexpr std::int64_t radix = 10;
   std::int64_t magnitude = 0;
-  // The first step stands apart from the loop that follows a number into the
-  // next piece: as one loop, the whole run takes about 5% longer.
-  const char* digitsEnd = addDigits(next, end, magnitude);
-  bool sawDigit = digitsEnd != next;
-  next = digitsEnd;
+  bool sawDigit = false;
   // The number ends at the first byte that is not a digit, or at the end of the
   // input, so one that fills the piece goes on in the next.
-  while (next == end) {
+  for (;;) {
+    for (; next != end && isDigit(*next); ++next) {
+      magnitude = std::min(magnitude * radix + (*next - '0'), outOfRange);
+      sawDigit = true;
+    }
+    if (next != end) {
+      break;
+    }
     const std::string_view piece = takePiece(input);
     if (piece.empty()) {
       break;
     }
     next = piece.data();
     end = next + piece.size();
-    digitsEnd = addDigits(next, end, magnitude);
-    sawDigit = sawDigit || digitsEnd != next;
-    next = digitsEnd;
   }
+  input.unread = {next, end};
   if (!sawDigit) {
-    input.unread = {next, end};
     // The sign as a text of its own, since the piece that held it may be gone.
     throwNotAWholeNumber(element, count, input, !hasSign ? "" : negative ? "-" : "+");
   }
@@ -512,14 +422,121 @@ std::string subjectOf(std::int32_t element, std::int32_t count) {
   return static_cast<std::int32_t>(value);
 }
 
-// Reads the count of the numbers that follow, as readInteger does.
-std::int32_t readCount(Input& input) {
-  const char* next = input.unread.data();
-  const char* end = next + input.unread.size();
-  const std::int32_t count = readInteger(input, next, end, 0, 0);
-  input.unread = {next, end};
-  return count;
+// The digit arithmetic below works on the bytes of 64-bit words; its constants
+// are what it computes, each told beside it.
+// NOLINTBEGIN(readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
+
+constexpr std::uint64_t everyByte = 0x0101010101010101;
+
+// The eight bytes at text as one word, each less '0', so that a digit is its
+// value, with the first byte in the lowest place whatever the machine's byte
+// order. All eight must lie in the piece.
+inline std::uint64_t eightBytesLessZero(const char* text) {
+  std::uint64_t bytes = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&bytes, text, sizeof bytes);
+  } else {
+    for (std::size_t i = 0; i < 8; ++i) {
+      bytes |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+    }
+  }
+  return bytes ^ everyByte * '0';
 }
+
+// A flag in the top half of each byte of eightBytesLessZero's word up to the
+// first that is no digit, and in that one; none when all eight are digits. It
+// equals flagging each byte above 9, but tests all eight at once: a digit
+// byte is 0 to 9, so that neither it nor it plus 6 reaches 16. Only a byte
+// that fails itself can carry into the next, so the bytes after the first
+// that fails may be flagged or not.
+constexpr std::uint64_t notDigitFlags(std::uint64_t digits) {
+  return ((digits + everyByte * 6) | digits) & everyByte * 0xf0;
+}
+
+// The value of the eight decimal digits in digits, one a byte, each 0 to 9,
+// the first and weightiest in the lowest byte. It equals
+//   for (int i = 0; i < 8; ++i) value = value * 10 + (digits >> 8 * i & 0xff);
+// but weights pairs, then fours, then all eight, each step for all parts at
+// once, with three multiplications.
+constexpr std::int64_t eightDigitValue(std::uint64_t digits) {
+  digits = digits * 10 + (digits >> 8U);
+  digits = ((digits & 0x000000ff000000ff) * (100 + (1000000ULL << 32U)) +
+            ((digits >> 16U) & 0x000000ff000000ff) * (1 + (10000ULL << 32U))) >>
+           32U;
+  return static_cast<std::int64_t>(digits);
+}
+
+// Reads the digits at digits as the magnitude of a number whose sign, if it
+// has one, stands just before them, negative when it is '-', for digits with
+// at least 16 bytes of the piece from it. When they are 1 to 15 digits that
+// make a 32-bit whole number with that sign, sets value, moves next to the
+// byte after them and returns true; otherwise returns false and changes
+// nothing. It equals readInteger's digit loop for the numbers it takes, but
+// tests the bytes eight at a time, and converts fewer than eight digits at
+// once, shifted up past the bytes that are not theirs. After eight digits,
+// the few left are taken a byte at a time out of the next eight, each a
+// predicted branch, so that the next number's start does not wait on the
+// arithmetic.
+[[gnu::always_inline]] inline bool readDigitsAtHand(const char* digits, bool negative,
+                                                    const char*& next, std::int32_t& value) {
+  const std::uint64_t first = eightBytesLessZero(digits);
+  const std::uint64_t firstFlags = notDigitFlags(first);
+  std::int64_t magnitude = 0;
+  const char* digitsEnd = digits + 8;
+  if (firstFlags != 0) {
+    const int length = std::countr_zero(firstFlags) / 8;
+    if (length == 0) {
+      return false;
+    }
+    magnitude = eightDigitValue(first << (8 * (8 - length)));
+    digitsEnd = digits + length;
+  } else {
+    std::uint64_t second = eightBytesLessZero(digits + 8);
+    std::uint64_t secondFlags = notDigitFlags(second);
+    if (secondFlags == 0) {
+      return false;
+    }
+    magnitude = eightDigitValue(first);
+    for (; (secondFlags & 0xf0U) == 0; secondFlags >>= 8U, second >>= 8U, ++digitsEnd) {
+      magnitude = magnitude * 10 + static_cast<std::int64_t>(second & 0xfU);
+    }
+  }
+  using limits = std::numeric_limits<std::int32_t>;
+  const std::int64_t signedValue = negative ? -magnitude : magnitude;
+  if (signedValue < limits::min() || signedValue > limits::max()) {
+    return false;
+  }
+  value = static_cast<std::int32_t>(signedValue);
+  next = digitsEnd;
+  return true;
+}
+
+// How far from its start readNumberAtHand may look: a sign and sixteen digits.
+constexpr std::ptrdiff_t numberAtHandReach = 17;
+
+// Reads the whole number at next, for next at no white space with at least
+// numberAtHandReach bytes of the piece from it, when it is an optional sign
+// and 1 to 15 digits that make a 32-bit whole number: sets value, moves next
+// past it and returns true. Returns false and changes nothing otherwise, so
+// that readInteger takes the number, reads it on into the next piece or
+// reports it. It equals readInteger for the numbers it takes.
+[[gnu::always_inline]] inline bool readNumberAtHand(const char*& next, std::int32_t& value) {
+  // A call for each sign, not the sign's length added to next: the next
+  // number's start then follows a predicted branch rather than waiting on the
+  // byte just loaded, which takes a fifth off the reading.
+  if (*next == '-') {
+    return readDigitsAtHand(next + 1, true, next, value);
+  }
+  if (*next == '+') {
+    return readDigitsAtHand(next + 1, false, next, value);
+  }
+  return readDigitsAtHand(next, false, next, value);
+}
+
+// NOLINTEND(readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
+
+// Reads the count of the numbers that follow, as readInteger does.
+std::int32_t readCount(Input& input) { return readInteger(input, 0, 0); }
 
 // Fills elements[0, count) with the next count numbers from input, read as
 // readInteger does. Throws std::runtime_error on the first one that is missing
@@ -529,7 +546,15 @@ void inputArray(std::int32_t* elements, std::int32_t count, Input& input) {
   const char* next = input.unread.data();
   const char* end = next + input.unread.size();
   for (std::int32_t k = 0; k < count; ++k) {
-    elements[k] = readInteger(input, next, end, k + 1, count);
+    next = skipWhiteSpace(next, end);
+    // Nearly every number lies whole in the piece with room behind it.
+    if (end - next >= numberAtHandReach && readNumberAtHand(next, elements[k])) {
+      continue;
+    }
+    input.unread = {next, end};
+    elements[k] = readInteger(input, k + 1, count);
+    next = input.unread.data();
+    end = next + input.unread.size();
   }
   input.unread = {next, end};
 }
@@ -543,13 +568,16 @@ void inputArray(std::int32_t* elements, std::int32_t count, Input& input) {
 //   for (int i = 7; i >= 0; --i, value /= 10) digits |= ('0' + value % 10) << 8 * i;
 // but splits the number into halves, then pairs, then digits, each step for
 // all parts at once, side by side in one 64-bit word: the quotients by 100 and
-// by 10 come from multiplications exact for parts that small.
+// by 10 come from multiplications exact for parts that small. Each step puts
+// the quotient q of a part p in its low half and the remainder in its high
+// half at once: q + (p - q * d) << s is (p << s) - q * ((d << s) - 1).
 std::uint64_t eightDigits(std::uint32_t value) {
-  std::uint64_t parts = value / 10000 | std::uint64_t{value % 10000} << 32U;
+  const std::uint64_t halves = std::uint64_t{value} / 10000;
+  std::uint64_t parts = (std::uint64_t{value} << 32U) - halves * ((10000ULL << 32U) - 1);
   const std::uint64_t hundreds = (parts * 5243 >> 19U) & 0x0000007f0000007f;
-  parts = hundreds | (parts - hundreds * 100) << 16U;
+  parts = (parts << 16U) - hundreds * ((100ULL << 16U) - 1);
   const std::uint64_t tens = (parts * 103 >> 10U) & 0x000f000f000f000f;
-  parts = tens | (parts - tens * 10) << 8U;
+  parts = (parts << 8U) - tens * ((10ULL << 8U) - 1);
   return parts + 0x3030303030303030;
 }
 
@@ -571,12 +599,32 @@ constexpr std::size_t shortDigitCount(std::uint32_t magnitude) {
   return magnitude < 10000000 ? 7 : 8;
 }
 
+// Writes the eight bytes of digits at out, the lowest first, as eightDigits
+// lays them out.
+inline void writeEight(char* out, std::uint64_t digits) {
+  // Compilers make this one store where the byte order allows.
+  for (std::size_t i = 0; i < 8; ++i) {
+    out[i] = static_cast<char>(digits >> (8 * i));
+  }
+}
+
+// The two digits of each number below 100, side by side: those of n at 2 * n.
+constexpr std::array<char, 200> digitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (std::size_t number = 0; number < 100; ++number) {
+    pairs.at(2 * number) = static_cast<char>('0' + number / 10);
+    pairs.at(2 * number + 1) = static_cast<char>('0' + number % 10);
+  }
+  return pairs;
+}();
+
 // Writes value in decimal at out, which has room for eleven bytes, and returns
 // the end of it. It equals
 //   std::to_chars(out, out + 11, value).ptr
-// but writes up to eight digits at once, from eightDigits, and may write past
-// the end it returns within the room. Inline, so that printArray's loop keeps
-// its constants in registers.
+// but writes the last eight digits at once, from eightDigits, and the one or
+// two before them from digitPairs, and may write past the end it returns
+// within the room. Inline, so that printArray's loop keeps its constants in
+// registers.
 inline char* formatNumber(char* out, std::int32_t value) {
   auto magnitude = static_cast<std::uint32_t>(value);
   if (value < 0) {
@@ -585,23 +633,22 @@ inline char* formatNumber(char* out, std::int32_t value) {
     magnitude = 0U - magnitude;
   }
   constexpr std::uint32_t tenToTheEight = 100000000;
-  std::size_t leadingZeros = 0;
-  if (magnitude >= tenToTheEight) {
-    // At most 42: one digit or two.
-    const std::uint32_t high = magnitude / tenToTheEight;
-    magnitude %= tenToTheEight;
-    if (high >= 10) {
-      *out++ = static_cast<char>('0' + high / 10);
-    }
-    *out++ = static_cast<char>('0' + high % 10);
+  if (magnitude < tenToTheEight) {
+    const std::size_t leadingZeros = 8 - shortDigitCount(magnitude);
+    writeEight(out, eightDigits(magnitude) >> (8 * leadingZeros));
+    return out + 8 - leadingZeros;
+  }
+  // At most 42: one digit or two.
+  const std::uint32_t high = magnitude / tenToTheEight;
+  const std::uint32_t low = magnitude - high * tenToTheEight;
+  if (high >= 10) {
+    std::memcpy(out, &digitPairs[2 * std::size_t{high}], 2);
+    out += 2;
   } else {
-    leadingZeros = 8 - shortDigitCount(magnitude);
+    *out++ = static_cast<char>('0' + high);
   }
-  const std::uint64_t digits = eightDigits(magnitude) >> (8 * leadingZeros);
-  for (std::size_t i = 0; i < 8; ++i) {
-    out[i] = static_cast<char>(digits >> (8 * i));
-  }
-  return out + 8 - leadingZeros;
+  writeEight(out, eightDigits(low));
+  return out + 8;
 }
 
 // NOLINTEND(readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)

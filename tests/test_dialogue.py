@@ -85,10 +85,15 @@ GOOD = [
     (b"%d " % (2 * PIECE_OF_LONGEST) + b"-2147483648 " * (2 * PIECE_OF_LONGEST),
      [INT_MIN] * (2 * PIECE_OF_LONGEST)),
 ] + [
-    # Digits run into a byte that ends the number at every place of eight bytes
-    # taken at once, with enough text behind them to take eight.
-    (b"1 " + b"1234567890"[:length] + stop + b"2" + b" " * 8, [int(b"1234567890"[:length])])
-    for length in range(1, 11) for stop in NUMBER_ENDS
+    # Digits run into a byte that ends the number at every place of the sixteen
+    # bytes taken at once and just past them, after each sign, both with room
+    # behind them to take all sixteen and with the input ending there.
+    (b"1 " + sign + digits + stop + room, [int(sign + digits)])
+    for length in range(1, 18)
+    for digits in [(b"0" * 7 + b"1234567890")[-length:]]
+    for index, stop in enumerate(NUMBER_ENDS)
+    for sign in [(b"", b"-", b"+")[(length + index) % 3]]
+    for room in (b"2" + b" " * 16, b"")
 ] + [
     (b"%d " % len(numbers) + b" ".join(b"%d" % n for n in numbers), numbers)
     for numbers in sort_cases()

@@ -26,10 +26,13 @@ class SeekableInputTest(unittest.TestCase):
             # Far more than one buffer of text after the numbers, all of it left.
             (b"3\n3 1 2" + b"\n9 8 7" * MiB, [1, 2, 3], b"\n9 8 7" * MiB),
         ] + [
-            # A piece of the file that ends inside a number, at every place in it.
-            (b"2" + b" " * (PADDING - 1 - shift) + b"-2147483648 +2147483647 rest",
-             [-(2**31), 2**31 - 1], b" rest")
-            for shift in range(12)
+            # A piece of the file that ends inside a number or within sixteen
+            # bytes after its sign, which the reading takes at once, at every
+            # place: the longest number it takes so, and a ten-digit one.
+            (b"2" + b" " * (PADDING - 1 - shift) + first + b" +2147483647 rest",
+             [int(first), 2**31 - 1], b" rest")
+            for first in (b"-2147483648", b"-000001234567890")
+            for shift in range(len(first) + 7)
         ] + [
             # A number shorter than eight digits that a piece ends inside.
             (b"1" + b" " * (PADDING - 1 - shift) + b"1234567\nrest", [1234567], b"\nrest")
