@@ -7,20 +7,20 @@ the CMake build in --build does, links the program behind a padding object of
 0, 8, 16 and so on to 56 bytes, which moves the code after it as any unrelated
 code in front of it would, and times each build on the same random input in
 turns with the textbook loop. For each it prints where the sort's scan loop,
-four elements a step, landed, whether it straddles a 64-byte fetch line, and
-its median time against the textbook loop's. Exits 1 when one is slower than
---limit times the textbook loop.
+eight elements a step, landed, how many 64-byte fetch lines it takes against
+the fewest its length needs, and its median time against the textbook loop's.
+Exits 1 when one is slower than --limit times the textbook loop.
 
     python3 bench/layout.py [--build DIR] [--count N] [--runs N] [--limit R]
                             [--layout-flags FLAGS] [--placement-only] [--cpu N]
 
---placement-only times nothing and fails when the scan loop straddles a fetch
-line at some offset: a check of the layout rule that a busy machine cannot
-upset.
+--placement-only times nothing and fails when the scan loop takes more fetch
+lines than its length needs at some offset: a check of the layout rule that a
+busy machine cannot upset.
 
 --layout-flags replaces the build's -falign-* flags, to see what they are for:
 --layout-flags=-falign-loops=32 shows the layout of an earlier rule, made for
-a loop of one element a step, under which the loop of four straddles a line.
+a loop of one element a step.
 """
 
 import argparse
@@ -87,9 +87,9 @@ def build_variants(build, folder, layout_flags):
 
 def scan_loop(executable, symbol):
     """(start, length) of the innermost loop in the function `symbol`, the
-    shortest that a conditional branch back closes: the scan four elements a
-    step. The scan one a step after it, over at most three elements, the
-    compiler lays out straight."""
+    shortest that a conditional branch back closes: the scan eight elements a
+    step. The scan one a step after it, over at most seven elements, is
+    longer, as the compiler lays it out with the exits of the pass."""
     listing = subprocess.run(["objdump", "-d", "--no-show-raw-insn", executable],
                              capture_output=True, text=True, check=True).stdout
     body = listing.split(f"<{symbol}>:\n", 1)[1].split("\n\n", 1)[0].splitlines()
@@ -104,9 +104,20 @@ def scan_loop(executable, symbol):
     return min(found, key=lambda loop: loop[1])
 
 
-def straddles(loop):
+def fetch_lines(loop):
+    """How many fetch lines the loop takes, and the fewest its length needs."""
     start, length = loop
-    return start // FETCH_LINE != (start + length - 1) // FETCH_LINE
+    return (start + length - 1) // FETCH_LINE - start // FETCH_LINE + 1, -(-length // FETCH_LINE)
+
+
+def spills(loop):
+    taken, fewest = fetch_lines(loop)
+    return taken > fewest
+
+
+def lines(loop):
+    taken, fewest = fetch_lines(loop)
+    return f"{taken} ({fewest})"
 
 
 def where(loop):
@@ -124,7 +135,8 @@ def main():
     parser.add_argument("--layout-flags", help="instead of the build's -falign-* flags")
     parser.add_argument("--cpu", type=int, help="time every build on this one processor")
     parser.add_argument("--placement-only", action="store_true",
-                        help="time nothing; fail if the inner loop straddles a fetch line")
+                        help="time nothing; fail if the inner loop takes a fetch line more "
+                             "than it needs")
     args = parser.parse_args()
     bench.check_runs(args.runs)
     bench.check_cpu(args.cpu)
@@ -137,14 +149,14 @@ def main():
         # The textbook loop's sort is inlined into its main, where no loop is its own.
         placements = {label: scan_loop(executables[label], SORT_SYMBOL)
                       for label in labels if label != "textbook loop"}
-        straddling = [label for label, loop in placements.items() if straddles(loop)]
+        spilling = [label for label, loop in placements.items() if spills(loop)]
         if args.placement_only:
-            print("| build | scan loop | straddles a fetch line |\n| --- | --- | --- |")
+            print("| build | scan loop | fetch lines (fewest) |\n| --- | --- | --- |")
             for label, loop in placements.items():
-                print(f"| {label} | {where(loop)} | {'yes' if label in straddling else 'no'} |")
-            if straddling:
-                sys.exit(f"layout: the scan loop straddles a fetch line when "
-                         f"{', '.join(straddling)}")
+                print(f"| {label} | {where(loop)} | {lines(loop)} |")
+            if spilling:
+                sys.exit(f"layout: the scan loop takes a fetch line more than it needs when "
+                         f"{', '.join(spilling)}")
             return
         bench.progress(f"generating {args.count:,} random numbers")
         dialogue, _ = bench.write_inputs(folder, "random", args.count, random.Random(20261222))
@@ -154,17 +166,17 @@ def main():
     yardstick = results[0][0]
     print(f"Random input of {args.count:,} numbers, median of {args.runs} runs. The scan "
           f"loop is given as its start mod {FETCH_LINE} + its length in bytes.\n")
-    print("| build | scan loop | straddles a fetch line | median s | vs textbook loop |")
+    print("| build | scan loop | fetch lines (fewest) | median s | vs textbook loop |")
     print("| --- | --- | --- | ---: | ---: |")
     worst = 0.0
     for label, (seconds, _) in zip(labels, results):
         ratio = seconds / yardstick
-        landed, crossing = "", ""
+        landed, taken = "", ""
         if label in placements:
             worst = max(worst, ratio)
             landed = where(placements[label])
-            crossing = "yes" if label in straddling else "no"
-        print(f"| {label} | {landed} | {crossing} | {seconds:.3f} | {ratio:.2f} |")
+            taken = lines(placements[label])
+        print(f"| {label} | {landed} | {taken} | {seconds:.3f} | {ratio:.2f} |")
     if worst > args.limit:
         sys.exit(f"layout: the slowest offset took {worst:.2f} times the textbook loop's "
                  f"time, over the limit of {args.limit}")

@@ -21,16 +21,17 @@ PIECE_OF_LONGEST = 65536 // 12
 
 
 def sort_cases():
-    """Lists that take the sort's scan, four elements a step and then one,
-    through its edges at every count up to 9, so at every remainder of the step."""
-    for count in range(10):
+    """Lists that take the sort's scan, eight elements a step in two halves of
+    four and then one, through its edges at every count up to 17, so at every
+    remainder of the step."""
+    for count in range(18):
         yield list(range(count))
         yield list(range(count, 0, -1))
         yield [5] * count
         yield [count % 3 - 1] * (count // 2) + [-7] * (count - count // 2)
     # A key after `at` sorted numbers that passes `shifted` of them: the scan
     # stops at every place of a step, or runs off the front.
-    for at in range(1, 9):
+    for at in range(1, 17):
         before = list(range(10, 10 * at + 1, 10))
         for shifted in range(at + 1):
             yield before + [10 * (at - shifted) + 5] + [1000]
