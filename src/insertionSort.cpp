@@ -375,9 +375,9 @@ std::string subjectOf(std::int32_t element, std::int32_t count) {
 // ends before a number or when no 32-bit whole number stands there, with
 // input.unread then what is left. Assumes that nothing waits on a tied output:
 // it reads standard input directly, without the sentry that would flush one.
-// Not inline: inputArray takes the numbers that lie whole in the piece itself,
-// and this is what is left, so that its registers are not that loop's.
-[[gnu::noinline]] std::int32_t readInteger(Input& input, std::int32_t element, std::int32_t count) {
+// inputArray takes most numbers itself, straight from the piece, and leaves
+// this the rest.
+std::int32_t readInteger(Input& input, std::int32_t element, std::int32_t count) {
   const char* next = input.unread.data();
   const char* end = next + input.unread.size();
   for (next = skipWhiteSpace(next, end); next == end; next = skipWhiteSpace(next, end)) {
@@ -570,16 +570,13 @@ void inputArray(std::int32_t* elements, std::int32_t count, Input& input) {
 //   for (int i = 7; i >= 0; --i, value /= 10) digits |= ('0' + value % 10) << 8 * i;
 // but splits the number into halves, then pairs, then digits, each step for
 // all parts at once, side by side in one 64-bit word: the quotients by 100 and
-// by 10 come from multiplications exact for parts that small. Each step puts
-// the quotient q of a part p in its low half and the remainder in its high
-// half at once: q + (p - q * d) << s is (p << s) - q * ((d << s) - 1).
+// by 10 come from multiplications exact for parts that small.
 std::uint64_t eightDigits(std::uint32_t value) {
-  const std::uint64_t halves = std::uint64_t{value} / 10000;
-  std::uint64_t parts = (std::uint64_t{value} << 32U) - halves * ((10000ULL << 32U) - 1);
+  std::uint64_t parts = value / 10000 | std::uint64_t{value % 10000} << 32U;
   const std::uint64_t hundreds = (parts * 5243 >> 19U) & 0x0000007f0000007f;
-  parts = (parts << 16U) - hundreds * ((100ULL << 16U) - 1);
+  parts = hundreds | (parts - hundreds * 100) << 16U;
   const std::uint64_t tens = (parts * 103 >> 10U) & 0x000f000f000f000f;
-  parts = (parts << 8U) - tens * ((10ULL << 8U) - 1);
+  parts = tens | (parts - tens * 10) << 8U;
   return parts + 0x3030303030303030;
 }
 
