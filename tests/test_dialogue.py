@@ -141,6 +141,12 @@ BAD = [
     (b"1 -" + b"a" * 32, PROMPT + FIRST_LINE,
      'element 1 of 1 is not a whole number: "-' + "a" * 31 + '..."'),
     (b"3 2147483648", PROMPT + FIRST_LINE, f"element 1 of 3 is out of range {RANGE}"),
+    # Out of range with room behind, the longest of them as long as what is
+    # taken at once.
+    (b"2 2147483648 1" + b" " * 16, PROMPT + FIRST_LINE,
+     f"element 1 of 2 is out of range {RANGE}"),
+    (b"2 1 -000002147483649 1" + b" " * 16, PROMPT + FIRST_LINE,
+     f"element 2 of 2 is out of range {RANGE}"),
     (b"3 1 -2147483649", PROMPT + FIRST_LINE, f"element 2 of 3 is out of range {RANGE}"),
     (b"2 1 " + b"9" * 40, PROMPT + FIRST_LINE, f"element 2 of 2 is out of range {RANGE}"),
     (b"1 " + b"0" * 70_000 + b"2147483648", PROMPT + FIRST_LINE,
