@@ -91,7 +91,8 @@ inline bool shiftFourGreater(std::int32_t* elements, std::int32_t& j, std::int32
 inline std::int32_t scanGreater(std::int32_t* elements, std::int32_t j, std::int32_t key) {
   // Two steps to a turn of the loop rather than one, so that its own test and
   // branch come once for eight elements: a random sort takes 4% less time.
-  while (j >= 7) {
+  constexpr std::int32_t elementsPerTurn = 8;
+  while (j >= elementsPerTurn - 1) {
     if (!shiftFourGreater(elements, j, key) || !shiftFourGreater(elements, j, key)) {
       return j;
     }
