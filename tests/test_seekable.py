@@ -34,9 +34,14 @@ class SeekableInputTest(unittest.TestCase):
             for first in (b"-2147483648", b"-000001234567890")
             for shift in range(len(first) + 7)
         ] + [
-            # A number shorter than eight digits that a piece ends inside.
-            (b"1" + b" " * (PADDING - 1 - shift) + b"1234567\nrest", [1234567], b"\nrest")
-            for shift in range(8)
+            # A number of each length up to seven digits that a piece ends
+            # inside, at every place, or just before the byte that ends it.
+            (b"1" + b" " * (PADDING - 1 - shift) + digits + stop + b"rest", [int(digits)],
+             stop + b"rest")
+            for length in range(1, 8)
+            for digits in [b"1234567"[:length]]
+            for shift in range(length + 1)
+            for stop in [(b"\n", b"\t", b"x", b"-")[(length + shift) % 4]]
         ]:
             with self.subTest(stdin=stdin[:24]), tempfile.TemporaryFile() as shared:
                 shared.write(stdin)
