@@ -135,7 +135,7 @@ def main():
     parser.add_argument("--layout-flags", help="instead of the build's -falign-* flags")
     parser.add_argument("--cpu", type=int, help="time every build on this one processor")
     parser.add_argument("--placement-only", action="store_true",
-                        help="time nothing; fail if the inner loop takes a fetch line more "
+                        help="time nothing; fail if the scan loop takes a fetch line more "
                              "than it needs")
     args = parser.parse_args()
     bench.check_runs(args.runs)

@@ -330,6 +330,18 @@ std::string quoteWord(std::string_view taken, Input& input) {
 // keeps a number of any length from overflowing the sum.
 constexpr std::int64_t outOfRange = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 2;
 
+// Sets value to the magnitude with its sign and returns true when that is a
+// 32-bit whole number; returns false and leaves value alone otherwise.
+constexpr bool signedInRange(bool negative, std::int64_t magnitude, std::int32_t& value) {
+  using limits = std::numeric_limits<std::int32_t>;
+  const std::int64_t signedValue = negative ? -magnitude : magnitude;
+  if (signedValue < limits::min() || signedValue > limits::max()) {
+    return false;
+  }
+  value = static_cast<std::int32_t>(signedValue);
+  return true;
+}
+
 // Moves next past the white space at the front of [next, end).
 inline const char* skipWhiteSpace(const char* next, const char* end) {
   while (next != end && isWhiteSpace(*next)) {
@@ -417,12 +429,11 @@ std::int32_t readInteger(Input& input, std::int32_t element, std::int32_t count)
     // The sign as a text of its own, since the piece that held it may be gone.
     throwNotAWholeNumber(element, count, input, !hasSign ? "" : negative ? "-" : "+");
   }
-  using limits = std::numeric_limits<std::int32_t>;
-  const std::int64_t value = negative ? -magnitude : magnitude;
-  if (value < limits::min() || value > limits::max()) {
+  std::int32_t value = 0;
+  if (!signedInRange(negative, magnitude, value)) {
     throwOutOfRange(element, count);
   }
-  return static_cast<std::int32_t>(value);
+  return value;
 }
 
 // The digit arithmetic below works on the bytes of 64-bit words; its constants
@@ -504,12 +515,9 @@ constexpr std::int64_t eightDigitValue(std::uint64_t digits) {
       magnitude = magnitude * 10 + static_cast<std::int64_t>(second & 0xfU);
     }
   }
-  using limits = std::numeric_limits<std::int32_t>;
-  const std::int64_t signedValue = negative ? -magnitude : magnitude;
-  if (signedValue < limits::min() || signedValue > limits::max()) {
+  if (!signedInRange(negative, magnitude, value)) {
     return false;
   }
-  value = static_cast<std::int32_t>(signedValue);
   next = digitsEnd;
   return true;
 }
