@@ -2,8 +2,9 @@
 // insertionSort: asks how many numbers follow, reads them from standard input,
 // sorts them with a straight insertion sort and prints them on one line.
 //
-// The file follows a run: the sort, the platform layer (the few calls made of
-// the system), reading the integers, writing them, the error line, then main.
+// The sort comes first; the rest follows a run: the platform layer (the few
+// calls made of the system), reading the integers, writing them, the error
+// line and memory, then main.
 
 #include <algorithm>
 #include <array>
@@ -47,11 +48,10 @@
 // ---------------------------------------------------------------------------
 // The sort
 
-// One step of the scan of insertionSort, for j >= 3: shifts each of
-// elements[j], elements[j - 1], ... elements[j - 3] that is greater than key one
-// place right, stopping at the first that is not. Returns true with j lowered
-// by four when all four moved, false with j at the one that stopped the scan.
-// It equals four turns of
+// One step of the scan of insertionSort: shifts elements[j] down to
+// elements[j - 3] one place right while each is greater than key. Returns true
+// with j lowered by four when all four moved, else false with j at the one that
+// stopped the scan. Assumes j >= 3. Equals four turns of
 //   while (j >= 0 && elements[j] > key) { elements[j + 1] = elements[j]; --j; }
 // with the test j >= 0 made once for the four.
 inline bool shiftNextFour(std::int32_t* elements, std::int32_t& j, std::int32_t key) {
@@ -78,9 +78,8 @@ inline bool shiftNextFour(std::int32_t* elements, std::int32_t& j, std::int32_t 
   return true;
 }
 
-// Shifts the elements from elements[j] down that are greater than key one place
-// right, and returns the index of the first that is not, or -1 when all were.
-// It equals
+// Shifts the elements from elements[j] down one place right while each is
+// greater than key; returns the index of the one that is not, or -1. Equals
 //   while (j >= 0 && elements[j] > key) { elements[j + 1] = elements[j]; --j; }
 // taking two steps of shiftNextFour a turn while eight elements lie in front.
 inline std::int32_t shiftGreater(std::int32_t* elements, std::int32_t j, std::int32_t key) {
@@ -125,15 +124,12 @@ void insertionSort(std::int32_t* elements, std::int32_t count) {
 //   closeOutput()                closes standard output; 0, or the reason.
 //   adviseHugePages(storage, size)  asks for huge pages, where there are any.
 //
-// readAvailable throws std::runtime_error naming the reason a read failed.
+// readAvailable throws std::runtime_error naming the reason a read failed;
+// writeAll and closeOutput return it instead, as the error line goes out
+// through writeAll too, where there is nowhere left to throw to.
 
 constexpr int standardOutput = 1;
 constexpr int standardError = 2;
-
-// The failure of a write or close of standard output, for reason, an errno value.
-std::runtime_error outputFailure(int reason) {
-  return std::runtime_error(std::string("cannot write the output: ") + std::strerror(reason));
-}
 
 #if defined(INSERTIONSORT_TEST_PLATFORM)
 
@@ -147,6 +143,7 @@ void adviseHugePages(void* storage, std::size_t size);
 
 #elif defined(_WIN32)
 
+// The Windows handle behind descriptor 0.
 HANDLE standardInputHandle() { return reinterpret_cast<HANDLE>(_get_osfhandle(0)); }
 
 void prepareStandardInput() {
@@ -249,10 +246,11 @@ int writeAll(int descriptor, std::string_view bytes) {
 // Some systems report a failed write only here, as a full disk over NFS.
 int closeOutput() { return ::close(standardOutput) == 0 ? 0 : errno; }
 
-// Filling a large storage then takes one page fault for each 2 MiB rather than
-// one for each 4 KiB. The advice promises nothing, and a refusal is no failure.
+// Filling a large storage then takes one page fault for each huge page rather
+// than one for each page. The advice promises nothing; a refusal is no failure.
 void adviseHugePages([[maybe_unused]] void* storage, [[maybe_unused]] std::size_t size) {
 #if defined(MADV_HUGEPAGE)
+  // The smallest huge page there is, with 4 KiB pages; less holds none whole.
   constexpr std::size_t hugePage = std::size_t{2} << 20U;
   if (size < hugePage) {
     return;
@@ -282,6 +280,10 @@ struct InputBuffer {
   bool ended;
 };
 
+// Large reads are fewer; larger than this, the input no longer stays in the
+// processor's cache between the kernel's copy and the reading.
+constexpr std::size_t inputBufferSize = std::size_t{64} << 10U;
+
 // Reads what is available of standard input into the buffer, waiting only when
 // nothing is, and makes it the unused bytes. Returns false at the end of the
 // input. Assumes that next == end: the unused bytes are overwritten.
@@ -308,6 +310,7 @@ constexpr bool isSpace(char character) {
 
 constexpr bool isDigit(char character) { return character >= '0' && character <= '9'; }
 
+// The first byte of [next, end) that is not white space, or end.
 inline const char* skipSpace(const char* next, const char* end) {
   while (next != end && isSpace(*next)) {
     ++next;
@@ -326,22 +329,20 @@ enum class ReadFailure { inputEnded, notAnInteger, outOfRange };
 
 // The failure of a read of subject, with its message; badWord is the quoted
 // word that is not an integer.
-std::runtime_error readFailure(ReadFailure failure, const Subject& subject,
-                               std::string_view badWord = {}) {
+std::runtime_error readError(ReadFailure failure, const Subject& subject,
+                             std::string_view badWord = {}) {
+  if (failure == ReadFailure::inputEnded && !subject.element) {
+    return std::runtime_error("input ended before the number of elements");
+  }
+  if (failure == ReadFailure::inputEnded) {
+    return std::runtime_error("input ended after " + std::to_string(*subject.element - 1) + " of " +
+                              std::to_string(subject.count) + " elements");
+  }
   const std::string name = subject.element ? "element " + std::to_string(*subject.element) +
                                                  " of " + std::to_string(subject.count)
                                            : "the number of elements";
-  switch (failure) {
-    case ReadFailure::inputEnded:
-      if (!subject.element) {
-        return std::runtime_error("input ended before the number of elements");
-      }
-      return std::runtime_error("input ended after " + std::to_string(*subject.element - 1) +
-                                " of " + std::to_string(subject.count) + " elements");
-    case ReadFailure::notAnInteger:
-      return std::runtime_error(name + " is not a whole number: " + std::string(badWord));
-    case ReadFailure::outOfRange:
-      break;
+  if (failure == ReadFailure::notAnInteger) {
+    return std::runtime_error(name + " is not a whole number: " + std::string(badWord));
   }
   return std::runtime_error(name + " is out of range (-2147483648 to 2147483647)");
 }
@@ -385,8 +386,8 @@ std::string quoteBadWord(std::string_view sign, InputBuffer& input) {
   return '"' + shown + '"';
 }
 
-// Past this, a magnitude is out of range for either sign; capping there keeps
-// an integer of any length from overflowing the sum.
+// From this magnitude on, an integer is out of range for either sign; capping
+// there keeps one of any length from overflowing the sum.
 constexpr std::int64_t magnitudeCap = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 2;
 
 // Sets value to magnitude with its sign and returns true when that fits in 32
@@ -401,15 +402,14 @@ constexpr bool applySign(bool negative, std::int64_t magnitude, std::int32_t& va
   return true;
 }
 
-// Reads the next integer as `std::cin >> value` does for an int in the classic
-// locale: white space, then an optional sign and decimal digits, refilling the
-// buffer as it needs, so that an integer may be split anywhere. Throws the
-// readFailure for subject when the input ends first or no 32-bit integer stands.
+// Reads the next integer, taking the bytes `std::cin >> value` takes for an int
+// in the classic locale: white space, an optional sign, decimal digits. Refills
+// as it needs, so that an integer may be split anywhere. Throws readError for
+// subject when the input ends first or no 32-bit integer stands there.
 std::int32_t readInteger(InputBuffer& input, const Subject& subject) {
-  for (input.next = skipSpace(input.next, input.end); input.next == input.end;
-       input.next = skipSpace(input.next, input.end)) {
+  while ((input.next = skipSpace(input.next, input.end)) == input.end) {
     if (!refill(input)) {
-      throw readFailure(ReadFailure::inputEnded, subject);
+      throw readError(ReadFailure::inputEnded, subject);
     }
   }
   const bool negative = *input.next == '-';
@@ -428,11 +428,11 @@ std::int32_t readInteger(InputBuffer& input, const Subject& subject) {
   if (!sawDigit) {
     // The sign as a text of its own: a refill may have overwritten it.
     const std::string_view sign = !hasSign ? "" : negative ? "-" : "+";
-    throw readFailure(ReadFailure::notAnInteger, subject, quoteBadWord(sign, input));
+    throw readError(ReadFailure::notAnInteger, subject, quoteBadWord(sign, input));
   }
   std::int32_t value = 0;
   if (!applySign(negative, magnitude, value)) {
-    throw readFailure(ReadFailure::outOfRange, subject);
+    throw readError(ReadFailure::outOfRange, subject);
   }
   return value;
 }
@@ -443,8 +443,8 @@ std::int32_t readInteger(InputBuffer& input, const Subject& subject) {
 
 constexpr std::uint64_t everyByte = 0x0101010101010101;
 
-// The eight bytes at text, each less '0', so that a digit is its value, with the
-// first byte lowest whatever the machine's byte order. It equals
+// The eight bytes at text as one word, the first lowest whatever the machine's
+// byte order, each less '0', so that a digit is its value. Equals
 //   for (int i = 0; i < 8; ++i) word |= std::uint64_t{(unsigned char)text[i]} << 8 * i;
 //   return word ^ everyByte * '0';
 inline std::uint64_t loadDigitWord(const char* text) {
@@ -461,18 +461,19 @@ inline std::uint64_t loadDigitWord(const char* text) {
   return bytes ^ everyByte * '0';
 }
 
-// A flag (0x80, 0x40, 0x20 or 0x10) in each byte of loadDigitWord's word that
-// is not a digit, up to and including the first; none when all eight are
-// digits. Bytes after the first non-digit may be flagged or not. It equals
-//   for (int i = 0; i < 8; ++i) if ((word >> 8 * i & 0xff) > 9) return flags | 0xf0 << 8 * i;
+// Flags in the top half of the bytes of loadDigitWord's word that are not
+// digits: 0 when all eight are, else countr_zero(flags) / 8 is the index of the
+// first that is not; the bytes after it may be flagged or not. Equals, for that,
+//   for (int i = 0; i < 8; ++i) if ((word >> 8 * i & 0xff) > 9) return std::uint64_t{0xf0} << 8 *
+//   i; return 0;
 // testing all eight at once: a digit is 0 to 9, so neither it nor it plus 6
 // reaches 16, and only a byte that is no digit can carry into the next.
 constexpr std::uint64_t nonDigitFlags(std::uint64_t word) {
   return ((word + everyByte * 6) | word) & everyByte * 0xf0;
 }
 
-// The value of eight decimal digits, one a byte, the first and weightiest in
-// the lowest byte. It equals
+// The value of eight decimal digits, one a byte, the most significant in the
+// lowest byte. Equals
 //   for (int i = 0; i < 8; ++i) value = value * 10 + (digits >> 8 * i & 0xff);
 // with three multiplications: pairs, then fours, then all eight side by side.
 constexpr std::int64_t parseEightDigits(std::uint64_t digits) {
@@ -483,11 +484,10 @@ constexpr std::int64_t parseEightDigits(std::uint64_t digits) {
   return static_cast<std::int64_t>(digits);
 }
 
-// Reads the 1 to 15 digits at digits, with 16 bytes of the buffer from there,
-// as the magnitude of an integer, negative when negative. When they make a
-// 32-bit integer, sets value, moves next past them and returns true; otherwise
-// returns false and changes nothing. It equals readInteger's digit loop for the
-// integers it takes, testing and converting eight digits at a time.
+// When 1 to 15 digits stand at digits and make a 32-bit integer with the sign
+// negative gives, sets value, moves next past them and returns true; otherwise
+// returns false and changes nothing. Assumes 16 bytes of the buffer from digits.
+// Equals readInteger's digit loop for the integers it takes, eight at a time.
 [[gnu::always_inline]] inline bool readDigitsFast(const char* digits, bool negative,
                                                   const char*& next, std::int32_t& value) {
   const std::uint64_t first = loadDigitWord(digits);
@@ -525,11 +525,10 @@ constexpr std::int64_t parseEightDigits(std::uint64_t digits) {
 // The bytes readIntegerFast may look at from its start: a sign and 16 digits.
 constexpr std::ptrdiff_t fastPathLookahead = 17;
 
-// The fast path of readInteger, for next at no white space with at least
-// fastPathLookahead bytes of the buffer from it: when an optional sign and 1 to
-// 15 digits that make a 32-bit integer stand there, sets value, moves next past
-// them and returns true. Otherwise returns false and changes nothing, and
-// readInteger takes the integer, reads it on after a refill, or reports it.
+// The fast path of readInteger: when an optional sign and 1 to 15 digits that
+// make a 32-bit integer stand at next, sets value, moves next past them and
+// returns true; otherwise returns false and changes nothing, for readInteger.
+// Assumes next at no white space, with fastPathLookahead bytes of the buffer.
 [[gnu::always_inline]] inline bool readIntegerFast(const char*& next, std::int32_t& value) {
   // A call for each sign rather than the sign's length added to next: the next
   // integer's start then follows a predicted branch instead of waiting on the
@@ -546,7 +545,7 @@ constexpr std::ptrdiff_t fastPathLookahead = 17;
 // NOLINTEND(readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
 
 // Fills elements[0, count) with the next count integers of input, read as
-// readInteger reads them. Throws its readFailure for the first that is missing
+// readInteger reads them. Throws its readError for the first that is missing
 // or bad.
 void inputArray(std::int32_t* elements, std::int32_t count, InputBuffer& input) {
   for (std::int32_t k = 0; k < count; ++k) {
@@ -565,7 +564,7 @@ void inputArray(std::int32_t* elements, std::int32_t count, InputBuffer& input) 
 // NOLINTBEGIN(readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
 
 // The eight decimal digits of value, below 10^8, with leading zeros, as ASCII
-// bytes in the order they are written, the first in the lowest byte. It equals
+// bytes in the order they are written, the first in the lowest byte. Equals
 //   for (int i = 7; i >= 0; --i, value /= 10) word |= std::uint64_t{'0' + value % 10} << 8 * i;
 // splitting value into halves, then pairs, then digits, each step for all parts
 // at once: the quotients by 100 and by 10 come from multiplications exact for
@@ -579,10 +578,9 @@ constexpr std::uint64_t formatEightDigits(std::uint32_t value) {
   return parts + 0x3030303030303030;
 }
 
-// The number of decimal digits of value, below 10^8, 0 counting as one. It
-// equals std::to_string(value).size() with three comparisons, a binary search
-// of the powers of ten. Sorted output keeps neighbours the same length, so
-// each is predicted.
+// The number of decimal digits of value, below 10^8, 0 counting as one. Equals
+// std::to_string(value).size(), by a binary search of the powers of ten: sorted
+// output keeps neighbours the same length, so each comparison is predicted.
 constexpr int digitCount(std::uint32_t value) {
   if (value < 10000) {
     if (value < 100) {
@@ -614,10 +612,10 @@ constexpr std::array<char, 200> digitPairs = [] {
   return pairs;
 }();
 
-// Writes value in decimal at out, which has room for 11 bytes, and returns the
-// end of it; the bytes after the end, within the room, may be overwritten. It
-// equals std::to_chars(out, out + 11, value).ptr, writing the last eight digits
-// at once and the one or two before them from digitPairs.
+// Writes value in decimal at out and returns the end of it. Assumes room for 11
+// bytes, which may be written past the end returned. Equals
+//   std::to_chars(out, out + 11, value).ptr
+// writing the last eight digits at once, and the two before them, if any, from digitPairs.
 inline char* formatNumber(char* out, std::int32_t value) {
   auto magnitude = static_cast<std::uint32_t>(value);
   if (value < 0) {
@@ -631,7 +629,7 @@ inline char* formatNumber(char* out, std::int32_t value) {
     storeEightBytes(out, formatEightDigits(magnitude) >> (8 * leadingZeros));
     return out + 8 - leadingZeros;
   }
-  // At most 42: one digit or two.
+  // At most 21: one digit or two.
   const std::uint32_t high = magnitude / tenToTheEight;
   const std::uint32_t low = magnitude - high * tenToTheEight;
   if (high >= 10) {
@@ -649,10 +647,19 @@ inline char* formatNumber(char* out, std::int32_t value) {
 // The width of the longest number that formatNumber writes, with its space.
 constexpr std::size_t maxNumberWidth = std::string_view("-2147483648 ").size();
 
-// Writes bytes to standard output, or throws outputFailure.
+// As many of the longest numbers as fit in 64 KiB and no byte more, so that a
+// write past it shows in a memory check.
+constexpr std::size_t outputBufferSize = (std::size_t{64} << 10U) / maxNumberWidth * maxNumberWidth;
+
+// The failure of a write or close of standard output, for reason, an errno value.
+std::runtime_error outputError(int reason) {
+  return std::runtime_error(std::string("cannot write the output: ") + std::strerror(reason));
+}
+
+// Writes bytes to standard output, or throws outputError.
 void writeOutput(std::string_view bytes) {
   if (const int reason = writeAll(standardOutput, bytes); reason != 0) {
-    throw outputFailure(reason);
+    throw outputError(reason);
   }
 }
 
@@ -703,8 +710,8 @@ void failOutOfMemory() {
 }
 // GCOVR_EXCL_STOP
 
-// Obtains storage for count numbers, none for a count below 1, left unfilled, or
-// throws std::runtime_error when there is not enough memory for them.
+// Obtains storage for count numbers, an empty one for a count below 1, left
+// unfilled, or throws std::runtime_error when there is not enough memory.
 std::unique_ptr<std::int32_t[]> allocateElements(std::int32_t count) {
   // Without the new-handler for this one request, so that a count too large for
   // the memory at hand is named in the error line.
@@ -729,14 +736,9 @@ int main() {
   std::set_new_handler(failOutOfMemory);
   try {
     prepareStandardInput();
-    // Both buffers before the first line, so that nothing after the storage for
-    // the numbers needs memory. On the heap, so that a small stack will do, and
-    // unfilled, as each is written before it is read.
-    constexpr std::size_t inputBufferSize = std::size_t{64} << 10U;
-    // A whole number of the longest numbers and no byte more, so that a write
-    // past it shows in a memory check.
-    constexpr std::size_t outputBufferSize =
-        (std::size_t{64} << 10U) / maxNumberWidth * maxNumberWidth;
+    // Both buffers before the first line, so that a run that has printed its
+    // last line needs no more memory. On the heap, so that a small stack will
+    // do, and unfilled, as each is written before it is read.
     const std::unique_ptr<char[]> inputStorage(new char[inputBufferSize]);
     const std::unique_ptr<char[]> outputStorage(new char[outputBufferSize]);
     InputBuffer input = {.buffer = {inputStorage.get(), inputBufferSize},
@@ -753,7 +755,7 @@ int main() {
     writeOutput("printing the sorted array\n");
     printArray(elements.get(), count, {outputStorage.get(), outputBufferSize});
     if (const int reason = closeOutput(); reason != 0) {
-      throw outputFailure(reason);
+      throw outputError(reason);
     }
     leaveUnusedInput(static_cast<std::size_t>(input.end - input.next));
   } catch (const std::runtime_error& failure) {
