@@ -46,6 +46,7 @@ SOURCES = {"program": "src/insertionSort.cpp", "textbook": "bench/plain_insertio
 SORT_SYMBOL = "_Z13insertionSortPii"  # the program's insertionSort
 OFFSETS = tuple(range(0, 64, 8))
 FETCH_LINE = 64
+ELEMENTS_PER_STEP = 8  # of the scan loop
 BRANCH = re.compile(r"^\s*([0-9a-f]+):\s+(\S+)\s+([0-9a-f]+) <")
 INSTRUCTION = re.compile(r"^\s*([0-9a-f]+):")
 KNOWN_COMPILERS = ("GNU", "Clang")
@@ -97,21 +98,32 @@ def build_variants(build, folder, layout_flags):
 
 
 def scan_loop(executable, symbol):
-    """(start, length) of the innermost loop in the function `symbol`, the
-    shortest that a conditional branch back closes: the scan eight elements a
-    step. The scan one a step after it, over at most seven elements, is
-    longer, as the compiler lays it out with the exits of the pass."""
+    """(start, length) of the sort's scan loop, eight elements a step, in the
+    function `symbol`: the shortest stretch that a conditional branch back
+    closes with at least eight conditional branches out of it, one for each
+    element that can stop the scan. Clang's scan of the last few elements one
+    at a time is shorter, with one way out, and a branch back to the top of
+    the pass from inside the scan closes a longer stretch of fewer ways out."""
     listing = subprocess.run(["objdump", "-d", "--no-show-raw-insn", executable],
                              capture_output=True, text=True, check=True).stdout
     body = listing.split(f"<{symbol}>:\n", 1)[1].split("\n\n", 1)[0].splitlines()
     addresses = [int(m.group(1), 16) for m in map(INSTRUCTION.match, body) if m]
-    found = []
+    branches = []  # (address, target, address of the next instruction)
     for index, line in enumerate(body):
         branch = BRANCH.match(line)
         if branch and branch.group(2).startswith("j") and branch.group(2) != "jmp":
-            at, target = int(branch.group(1), 16), int(branch.group(3), 16)
-            if target < at:
-                found.append((target, addresses[index + 1] - target))
+            branches.append((int(branch.group(1), 16), int(branch.group(3), 16),
+                             addresses[index + 1]))
+    found = []
+    for at, top, end in branches:
+        if top <= at:
+            ways_out = sum(1 for inside, target, _ in branches
+                           if top <= inside < end and not top <= target < end)
+            if ways_out >= ELEMENTS_PER_STEP:
+                found.append((top, end - top))
+    if not found:
+        sys.exit(f"layout: {symbol} has no loop with {ELEMENTS_PER_STEP} ways out, as the scan "
+                 f"of {ELEMENTS_PER_STEP} elements a step has")
     return min(found, key=lambda loop: loop[1])
 
 
