@@ -18,6 +18,13 @@ Exits 1 when one is slower than --limit times the textbook loop.
 lines than its length needs at some offset: a check of the layout rule that a
 busy machine cannot upset.
 
+The rule is judged for x86-64 code from GNU or Clang, as it pads with x86
+no-ops, counts x86-64's fetch lines and finds the loop as those compilers lay
+it out. For any other build, such as a cross-build for aarch64,
+--placement-only says in one line why it did not judge and exits 0, and the
+timing exits 2. A --build folder of another source tree, or one of other files
+than a build's, is refused with status 2.
+
 --layout-flags replaces the build's -falign-* flags, to see what they are for:
 --layout-flags=-falign-loops=32 shows the layout of an earlier rule, made for
 a loop of one element a step.
@@ -39,8 +46,13 @@ SOURCES = {"program": "src/insertionSort.cpp", "textbook": "bench/plain_insertio
 SORT_SYMBOL = "_Z13insertionSortPii"  # the program's insertionSort
 OFFSETS = tuple(range(0, 64, 8))
 FETCH_LINE = 64
+ELEMENTS_PER_STEP = 8  # of the scan loop
 BRANCH = re.compile(r"^\s*([0-9a-f]+):\s+(\S+)\s+([0-9a-f]+) <")
 INSTRUCTION = re.compile(r"^\s*([0-9a-f]+):")
+KNOWN_COMPILERS = ("GNU", "Clang")
+# ELF's numbers of the machines a build is likely made for.
+MACHINES = {3: "i386", 20: "ppc", 21: "ppc64", 22: "s390x", 40: "arm", 62: "x86-64",
+            183: "aarch64", 243: "riscv"}
 
 
 def compile_commands(build, layout_flags):
@@ -86,21 +98,32 @@ def build_variants(build, folder, layout_flags):
 
 
 def scan_loop(executable, symbol):
-    """(start, length) of the innermost loop in the function `symbol`, the
-    shortest that a conditional branch back closes: the scan eight elements a
-    step. The scan one a step after it, over at most seven elements, is
-    longer, as the compiler lays it out with the exits of the pass."""
+    """(start, length) of the sort's scan loop, eight elements a step, in the
+    function `symbol`: the shortest stretch that a conditional branch back
+    closes with at least eight conditional branches out of it, one for each
+    element that can stop the scan. Clang's scan of the last few elements one
+    at a time is shorter, with one way out, and a branch back to the top of
+    the pass from inside the scan closes a longer stretch of fewer ways out."""
     listing = subprocess.run(["objdump", "-d", "--no-show-raw-insn", executable],
                              capture_output=True, text=True, check=True).stdout
     body = listing.split(f"<{symbol}>:\n", 1)[1].split("\n\n", 1)[0].splitlines()
     addresses = [int(m.group(1), 16) for m in map(INSTRUCTION.match, body) if m]
-    found = []
+    branches = []  # (address, target, address of the next instruction)
     for index, line in enumerate(body):
         branch = BRANCH.match(line)
         if branch and branch.group(2).startswith("j") and branch.group(2) != "jmp":
-            at, target = int(branch.group(1), 16), int(branch.group(3), 16)
-            if target < at:
-                found.append((target, addresses[index + 1] - target))
+            branches.append((int(branch.group(1), 16), int(branch.group(3), 16),
+                             addresses[index + 1]))
+    found = []
+    for at, top, end in branches:
+        if top <= at:
+            ways_out = sum(1 for inside, target, _ in branches
+                           if top <= inside < end and not top <= target < end)
+            if ways_out >= ELEMENTS_PER_STEP:
+                found.append((top, end - top))
+    if not found:
+        sys.exit(f"layout: {symbol} has no loop with {ELEMENTS_PER_STEP} ways out, as the scan "
+                 f"of {ELEMENTS_PER_STEP} elements a step has")
     return min(found, key=lambda loop: loop[1])
 
 
@@ -126,6 +149,37 @@ def where(loop):
     return f"{start % FETCH_LINE} + {length}"
 
 
+def machine_of(executable):
+    """The machine an ELF executable's code is for, or None for a file of
+    another format, such as a Windows program."""
+    with open(executable, "rb") as program:
+        header = program.read(20)
+    if len(header) < 20 or header[:4] != b"\x7fELF":
+        return None
+    number = int.from_bytes(header[18:20], "big" if header[5] == 2 else "little")
+    return MACHINES.get(number, f"ELF machine {number}")
+
+
+def unjudged(build):
+    """(what was built, why its layout cannot be judged), or None where it can.
+    The machine is read from the program built, as compiler flags can change it."""
+    program = os.path.join(build, "insertionSort")
+    if not os.path.exists(program):
+        program += ".exe"
+    compiler, version = bench.compiler_of(build) or ("an unknown compiler", "")
+    machine = machine_of(program)
+    built = f"{os.path.relpath(program)}, {compiler} {version}".rstrip()
+    if machine is None:
+        return built, "it is no ELF program, and the padding linked in front of it is ELF"
+    built += f" for {machine}"
+    if machine != "x86-64":
+        return built, "the padding is x86 no-ops and the fetch lines counted are x86-64's"
+    if compiler not in KNOWN_COMPILERS:
+        return built, (f"the scan loop is found as {' and '.join(KNOWN_COMPILERS)} lay it "
+                       f"out, and {compiler} is neither")
+    return None
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.path.join(bench.HERE, "..", "build"))
@@ -141,6 +195,14 @@ def main():
     bench.check_runs(args.runs)
     bench.check_cpu(args.cpu)
     bench.configure_and_build(args.build)
+    not_judged = unjudged(args.build)
+    if not_judged:
+        built, why = not_judged
+        if args.placement_only:
+            print(f"layout: built {built}; not judged: {why}")
+            return
+        print(f"layout: built {built}; not timed: {why}", file=sys.stderr)
+        sys.exit(2)
 
     with tempfile.TemporaryDirectory() as folder:
         bench.progress("building the textbook loop and the program at each offset")

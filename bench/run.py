@@ -18,8 +18,9 @@ given. Progress goes to standard error.
 python3-matplotlib, seen by /usr/bin/python3). The benchmark refuses a build
 that is not Release unless --any-build is given. Whatever would stop it, a
 missing matplotlib or a path it cannot write for --plot, a processor the run
-may not use for --cpu, a run count below 1 or a missing GNU time, stops it at
-once with status 2, before anything is timed.
+may not use for --cpu, a run count below 1, a missing GNU time, or a --build
+folder of another source tree or one of other files than a build's, stops it
+at once with status 2, before anything is timed.
 """
 
 import argparse
@@ -39,6 +40,7 @@ import time
 INT_MIN, INT_MAX = -(2**31), 2**31 - 1
 MiB = 1024 * 1024
 HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.realpath(os.path.join(HERE, ".."))
 KINDS = ("presorted", "random", "descending", "few distinct")
 
 
@@ -100,25 +102,58 @@ def pinned(cpu):
     return ["taskset", "-c", str(cpu)] if cpu is not None else []
 
 
+def check_build(build):
+    """Exits with status 2 and one line unless `build` is a build folder of this
+    source tree, or a folder yet to be made or empty. CMake stops in another
+    tree's build folder with errors of its own that a traceback would follow,
+    and fills a folder of other files with its own."""
+    if not os.path.exists(build):
+        return
+    if not os.path.isdir(build):
+        refuse(f"--build {build}: not a folder")
+    try:
+        with open(os.path.join(build, "CMakeCache.txt"), errors="replace") as cache:
+            home = re.search(r"^CMAKE_HOME_DIRECTORY:INTERNAL=(.*)$", cache.read(), re.M)
+    except FileNotFoundError:
+        if os.listdir(build):
+            refuse(f"--build {build}: holds no CMakeCache.txt, so it is no build folder; "
+                   "give a build folder of this tree, or a new or empty folder")
+        return
+    except OSError as error:
+        refuse(f"--build {build}: cannot read its CMakeCache.txt: {error.strerror}")
+    if not home:
+        refuse(f"--build {build}: its CMakeCache.txt names no source tree")
+    if os.path.realpath(home.group(1)) != ROOT:
+        refuse(f"--build {build}: a build of another source tree, {home.group(1)}; "
+               f"this one is {ROOT}")
+
+
+def compiler_of(build):
+    """The ID and version of the C++ compiler CMake found for `build`, such as
+    ("GNU", "12.2.0"), or None where it has not looked."""
+    for root, _, files in os.walk(os.path.join(build, "CMakeFiles")):
+        if "CMakeCXXCompiler.cmake" in files:
+            with open(os.path.join(root, "CMakeCXXCompiler.cmake")) as found:
+                text = found.read()
+            return tuple(re.search(rf'set\(CMAKE_CXX_COMPILER_{key} "([^"]*)"\)', text).group(1)
+                         for key in ("ID", "VERSION"))
+    return None
+
+
 def configure_and_build(build, any_build=False):
     """Builds the program and the textbook loop in `build`; returns a line that
-    names the build type and the compiler. Exits unless the build is Release or
+    names the build type and the compiler. Exits unless `build` is a build
+    folder of this tree or a new one, and unless the build is Release or
     `any_build` is set."""
+    check_build(build)
     progress(f"building in {os.path.relpath(build)}")
-    subprocess.run(["cmake", "-S", os.path.join(HERE, ".."), "-B", build], check=True,
+    subprocess.run(["cmake", "-S", ROOT, "-B", build], check=True,
                    stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", build, "--target", "insertionSort",
                     "plainInsertionSort"], check=True, stdout=subprocess.DEVNULL)
     with open(os.path.join(build, "CMakeCache.txt")) as cache:
         build_type = re.search(r"^CMAKE_BUILD_TYPE:\w+=(.*)$", cache.read(), re.M).group(1)
-    compiler = "unknown compiler"
-    for root, _, files in os.walk(os.path.join(build, "CMakeFiles")):
-        if "CMakeCXXCompiler.cmake" in files:
-            with open(os.path.join(root, "CMakeCXXCompiler.cmake")) as found:
-                text = found.read()
-            compiler = " ".join(re.search(rf'set\(CMAKE_CXX_COMPILER_{key} "([^"]*)"\)',
-                                          text).group(1) for key in ("ID", "VERSION"))
-            break
+    compiler = " ".join(compiler_of(build) or ("unknown compiler",))
     if build_type != "Release" and not any_build:
         sys.exit(f"bench: {build} is a {build_type or 'plain'} build, whose times say little; "
                  "use a Release build, or give --any-build")
