@@ -8,56 +8,12 @@
 set(CPACK_PACKAGE_NAME insertionsort)
 set(CPACK_PACKAGE_CONTACT "The insertionSort authors <insertionsort@example.org>"
   CACHE STRING "Maintainer of the Debian package")
+# As the changelog's latest entry names it (packaging/changelog.cmake).
+set(CPACK_PACKAGE_VERSION ${insertionsort_version})
 
-# The changelog's latest entry must be the version being built.
-file(STRINGS changelog latest_entry LIMIT_COUNT 1)
-if(NOT latest_entry MATCHES "^insertionsort \\(${PROJECT_VERSION}\\) ")
-  message(FATAL_ERROR "changelog: the latest entry is not version ${PROJECT_VERSION}")
-endif()
-
-# The time stamped on every file of the package is that of the latest changelog
-# entry, as Debian's own tools take it, so that every build of one commit makes
-# the same bytes. Its trailer line reads " -- Name <address>  Tue, 22 Dec 2026
-# 12:00:00 +0000".
-file(STRINGS changelog trailers REGEX "^ -- ")
-list(GET trailers 0 latest_trailer)
-set(date_pattern "  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) ")
-string(APPEND date_pattern "([0-9][0-9]):([0-9][0-9]):([0-9][0-9]) ([+-])([0-9][0-9])([0-9][0-9])$")
-if(NOT latest_trailer MATCHES "${date_pattern}")
-  message(FATAL_ERROR "changelog: cannot read the date of the latest entry")
-endif()
-set(day ${CMAKE_MATCH_1})
-set(month_name ${CMAKE_MATCH_2})
-set(year ${CMAKE_MATCH_3})
-set(hour ${CMAKE_MATCH_4})
-set(minute ${CMAKE_MATCH_5})
-set(second ${CMAKE_MATCH_6})
-set(zone_sign ${CMAKE_MATCH_7})
-set(zone_hours ${CMAKE_MATCH_8})
-set(zone_minutes ${CMAKE_MATCH_9})
-set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-list(FIND months ${month_name} month)
-if(month EQUAL -1)
-  message(FATAL_ERROR "changelog: ${month_name} is not a month")
-endif()
-# Days since 1970-01-01, counting the year from March so that a leap day falls
-# at its end.
-if(month LESS 2)
-  math(EXPR year "${year} - 1")
-  math(EXPR month "${month} + 10")
-else()
-  math(EXPR month "${month} - 2")
-endif()
-math(EXPR days "${year} * 365 + ${year} / 4 - ${year} / 100 + ${year} / 400
-                + (153 * ${month} + 2) / 5 + ${day} - 1 - 719468")
-math(EXPR zone_offset "(${zone_hours} * 60 + ${zone_minutes}) * 60")
-if(zone_sign STREQUAL "+")
-  math(EXPR zone_offset "-${zone_offset}")
-endif()
-math(EXPR changelog_epoch
-  "${days} * 86400 + (${hour} * 60 + ${minute}) * 60 + ${second} + ${zone_offset}")
-# cpack reads this file when it runs, and the DEB generator takes the time from
-# SOURCE_DATE_EPOCH. One set in cpack's environment still wins.
+# The package's time, that of the latest changelog entry, reaches cpack through
+# this file, which it reads as it runs; the DEB generator takes the time from
+# SOURCE_DATE_EPOCH, and one set in cpack's environment still wins.
 set(CPACK_INSERTIONSORT_CHANGELOG_EPOCH ${changelog_epoch})
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/packaging/cpack-time.cmake)
 # The same bytes under any umask, too.
@@ -121,7 +77,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # package_source: one insertionsort-<version>.tar.gz of the tree as git tracks
 # it, without what git ignores, such as build folders and packages.
 set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION})
+set(CPACK_SOURCE_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${insertionsort_version})
 set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/build[^/]*/" "/bench/data/" "/__pycache__/"
   "\\.deb$" "\\.tar\\.gz$")
 # Every value reaches cpack as it is written here, regular expressions included.
