@@ -18,7 +18,9 @@ if(CPACK_GENERATOR STREQUAL "DEB")
     endif()
   endforeach()
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-else()
-  # A source archive holds the tree as it is, at its top.
-  set(CPACK_PACKAGING_INSTALL_PREFIX "")
+elseif(CPACK_INSTALLED_DIRECTORIES)
+  # CPack's source package, which copies the source folder: it cannot tell what
+  # git tracks (packaging/debian.cmake says why), so the one archive is git's.
+  message(FATAL_ERROR "the source archive is made by git archive: "
+    "cmake --build <build folder> --target source_archive")
 endif()

@@ -55,8 +55,7 @@ set(CPACK_INSTALL_CMAKE_PROJECTS
   "${CMAKE_BINARY_DIR};${PROJECT_NAME};program;/"
   "${CMAKE_BINARY_DIR};${PROJECT_NAME};debian;/")
 set(CPACK_GENERATOR DEB)
-# The prefix, /usr, is set for the package as cpack runs, so that the source
-# archive does not get it.
+# The prefix, /usr, is set in cpack-time.cmake, as cpack runs the DEB generator.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -73,13 +72,18 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
-# The source archive, `cpack --config CPackSourceConfig.cmake` or the target
-# package_source: one insertionsort-<version>.tar.gz of the tree as git tracks
-# it, without what git ignores, such as build folders and packages.
-set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${insertionsort_version})
-set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/build[^/]*/" "/bench/data/" "/__pycache__/"
-  "\\.deb$" "\\.tar\\.gz$")
-# Every value reaches cpack as it is written here, regular expressions included.
+# The source archive: `cmake --build <build> --target source_archive` makes
+# insertionsort-<version>.tar.gz there, with git archive, of the commit at
+# hand. CPack's own source package copies the folder, minus patterns matched
+# against absolute paths, so it takes in build folders and untracked files or
+# loses the whole tree by the name of a folder above it; cpack-time.cmake
+# refuses it and names this target.
+find_program(GIT_EXECUTABLE git)
+add_custom_target(source_archive
+  COMMAND ${CMAKE_COMMAND} -D GIT=${GIT_EXECUTABLE} -D SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}
+          -D NAME=${CPACK_PACKAGE_NAME}-${insertionsort_version} -D OUTPUT_DIR=${CMAKE_BINARY_DIR}
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/packaging/source-archive.cmake
+  VERBATIM)
+# Every value reaches cpack as it is written here.
 set(CPACK_VERBATIM_VARIABLES ON)
 include(CPack)
