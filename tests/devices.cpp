@@ -1,0 +1,662 @@
+// SPDX-License-Identifier: MIT
+// The program's devices for speed, checked over their whole domain against the
+// standard library or a plain loop: the number writer, the digit test and the
+// eight-digit conversion, the digit count, the byte classes, the range test and
+// the sort's scan. No output of the program can show a fast path that gives up
+// on every number, or a scan that also moves equal elements: both print the
+// same numbers, so these are checked here, at the functions themselves.
+//
+//   insertionSortDevices [whole|sanitized|emulated|unoptimised]
+//
+// names the build, and every build but a whole one checks a share of each
+// block of the sweeps of 2^32 and 10^8 values, with their edges always; the
+// rest run whole.
+
+#define INSERTIONSORT_TEST_PLATFORM
+#include <atomic>
+#include <cctype>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "../src/insertionSort.cpp"
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
+// The devices read and write nothing, so none of the platform's calls is made.
+void prepareStandardInput() { std::abort(); }
+std::size_t readAvailable(std::span<char> /*buffer*/) { std::abort(); }
+bool inputAvailable() { std::abort(); }
+void leaveUnusedInput(std::size_t /*unused*/) { std::abort(); }
+int writeAll(int /*descriptor*/, std::string_view /*bytes*/) { std::abort(); }
+int closeOutput() { std::abort(); }
+void adviseHugePages(void* /*storage*/, std::size_t /*size*/) { std::abort(); }
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Reporting and sweeping
+
+std::mutex reportLock;
+std::atomic<std::uint64_t> failures{0};
+
+// Counts a mismatch and prints the first few of them, so that a broken device
+// shows its cases without burying the log.
+void fail(const std::string& what) {
+  constexpr std::uint64_t shownFailures = 20;
+  if (failures.fetch_add(1) < shownFailures) {
+    const std::lock_guard lock(reportLock);
+    std::fprintf(stderr, "FAIL %s\n", what.c_str());
+  }
+}
+
+// The bytes of text for a failure's line, escaped as C would.
+std::string shown(std::string_view text) {
+  std::string out;
+  for (const char character : text) {
+    const auto byte = static_cast<unsigned char>(character);
+    if (byte >= ' ' && byte <= '~' && byte != '\\') {
+      out += character;
+    } else {
+      std::array<char, 8> hex{};
+      std::snprintf(hex.data(), hex.size(), "\\x%02x", byte);
+      out += hex.data();
+    }
+  }
+  return out;
+}
+
+// The processors this run may use: a run pinned to a few must not share them
+// among more threads than it has, and the machine's count is not that.
+unsigned usableProcessors() {
+#if defined(__linux__)
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    return static_cast<unsigned>(std::max(CPU_COUNT(&allowed), 1));
+  }
+#endif
+  return std::max(std::thread::hardware_concurrency(), 1U);
+}
+
+// Calls checkRun(start, end) for runs of the values from first below count
+// that cover all of them, or the first 1/share of each block of them, spread over the
+// usable processors in blocks that each takes in turn, so that a processor
+// slowed by others holds up only the block in its hands.
+template <typename CheckRun>
+void sweep(std::uint64_t first, std::uint64_t count, std::uint64_t share,
+           const CheckRun& checkRun) {
+  constexpr std::uint64_t blockLength = std::uint64_t{1} << 16U;
+  std::atomic<std::uint64_t> nextBlock{0};
+  const auto work = [&] {
+    for (;;) {
+      const std::uint64_t start = first + nextBlock.fetch_add(1) * blockLength;
+      if (start >= count) {
+        return;
+      }
+      checkRun(start, std::min(start + std::max(blockLength / share, std::uint64_t{1}), count));
+    }
+  };
+  std::vector<std::thread> threads;
+  for (unsigned thread = 1; thread < usableProcessors(); ++thread) {
+    threads.emplace_back(work);
+  }
+  work();
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+}
+
+// Runs one device's checks, cases of them, and prints how long they took, so
+// that the log tells what each sweep covered and cost.
+template <typename Checks>
+void device(const char* name, const std::string& cases, const Checks& checks) {
+  const std::uint64_t failuresBefore = failures.load();
+  const auto start = std::chrono::steady_clock::now();
+  checks();
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  std::printf("%-18s %-52s %7.2f s%s\n", name, cases.c_str(), took.count(),
+              failures.load() == failuresBefore ? "" : "  FAILED");
+  std::fflush(stdout);
+}
+
+constexpr std::uint64_t tenToTheEight = 100000000;
+constexpr std::uint64_t twoToThe31 = std::uint64_t{1} << 31U;
+
+// ---------------------------------------------------------------------------
+// Writing
+
+// The values whose neighbours change a number's length or its split into a
+// high part and eight digits, where a share of the sweep may miss them.
+std::vector<std::int64_t> lengthEdges() {
+  std::vector<std::int64_t> edges = {0, 1, std::numeric_limits<std::int32_t>::max(),
+                                     std::numeric_limits<std::int32_t>::min()};
+  for (std::int64_t power = 10; power <= 1000000000; power *= 10) {
+    edges.insert(edges.end(), {power - 1, power, power + 1});
+  }
+  for (std::int64_t high = 1; high <= 21; ++high) {
+    edges.insert(edges.end(), {high * 100000000 - 1, high * 100000000, high * 100000000 + 1});
+  }
+  return edges;
+}
+
+// formatNumber writes what std::to_chars writes, and into its 11 bytes only.
+void checkFormatNumber(std::int32_t value) {
+  constexpr char untouched = '#';
+  std::array<char, 12> written{};
+  written.back() = untouched;
+  const char* const end = formatNumber(written.data(), value);
+  std::array<char, 11> expected{};
+  const char* const expectedEnd = std::to_chars(expected.begin(), expected.end(), value).ptr;
+  const std::string_view got(written.data(), static_cast<std::size_t>(end - written.data()));
+  const std::string_view want(expected.data(),
+                              static_cast<std::size_t>(expectedEnd - expected.data()));
+  if (got != want || written.back() != untouched) {
+    fail("formatNumber(" + std::to_string(value) + ") wrote \"" + shown(got) + "\"" +
+         (written.back() == untouched ? "" : " and a byte past its room"));
+  }
+}
+
+// The decimal text of a magnitude and of its negative, counted up one at a
+// time as on paper: the last digit gains one, each 9 turning to 0 and carrying
+// one to the digit before it. It stands in for std::to_chars in the sweep of
+// every value, where the library's own conversion would take most of the
+// time, and is itself checked against it wherever a run of it ends.
+class DecimalCounter {
+ public:
+  // Starts at magnitude, from std::to_chars.
+  explicit DecimalCounter(std::uint32_t magnitude) {
+    text_.fill('0');
+    text_[0] = '-';
+    length_ = static_cast<std::size_t>(
+        std::to_chars(text_.data() + 1, text_.data() + 11, magnitude).ptr - text_.data() - 1);
+  }
+  // Counts one up.
+  void increment() {
+    std::size_t place = length_;
+    for (; place > 0 && text_.at(place) == '9'; --place) {
+      text_.at(place) = '0';
+    }
+    if (place == 0) {
+      text_[1] = '1';
+      text_.at(++length_) = '0';
+    } else {
+      ++text_.at(place);
+    }
+  }
+  // Appends the magnitude's text, or its negative's, and a space at out, with
+  // 16 bytes of room there.
+  char* appendPositive(char* out) const {
+    std::memcpy(out, text_.data() + 1, 11);
+    out[length_] = ' ';
+    return out + length_ + 1;
+  }
+  char* appendNegative(char* out) const {
+    std::memcpy(out, text_.data(), 12);
+    out[length_ + 1] = ' ';
+    return out + length_ + 2;
+  }
+  // The magnitude's text.
+  [[nodiscard]] std::string_view positive() const { return {text_.data() + 1, length_}; }
+
+ private:
+  std::array<char, 16> text_{};
+  std::size_t length_ = 0;
+};
+
+// formatNumber for each magnitude in [first, last), 1 to 2^31 - 1, and its
+// negative, written one after another, each with a space, as printArray does,
+// into a line of positives and one of negatives, against the same lines from
+// a DecimalCounter. A line that differs is checked value by value.
+void checkFormatNumberRun(std::uint64_t first, std::uint64_t last) {
+  constexpr std::uint64_t lineLength = 256;
+  constexpr std::size_t room = lineLength * 12 + 16;
+  std::array<char, room> positives{};
+  std::array<char, room> negatives{};
+  std::array<char, room> expectedPositives{};
+  std::array<char, room> expectedNegatives{};
+  DecimalCounter counter(static_cast<std::uint32_t>(first));
+  for (std::uint64_t lineStart = first; lineStart < last; lineStart += lineLength) {
+    const std::uint64_t lineEnd = std::min(lineStart + lineLength, last);
+    char* positive = positives.data();
+    char* negative = negatives.data();
+    char* expectedPositive = expectedPositives.data();
+    char* expectedNegative = expectedNegatives.data();
+    for (std::uint64_t magnitude = lineStart; magnitude < lineEnd; ++magnitude) {
+      const auto value = static_cast<std::int32_t>(magnitude);
+      positive = formatNumber(positive, value);
+      *positive++ = ' ';
+      negative = formatNumber(negative, -value);
+      *negative++ = ' ';
+      expectedPositive = counter.appendPositive(expectedPositive);
+      expectedNegative = counter.appendNegative(expectedNegative);
+      counter.increment();
+    }
+    const auto text = [](const std::array<char, room>& line, const char* end) {
+      return std::string_view(line.data(), static_cast<std::size_t>(end - line.data()));
+    };
+    if (text(positives, positive) != text(expectedPositives, expectedPositive) ||
+        text(negatives, negative) != text(expectedNegatives, expectedNegative)) {
+      for (std::uint64_t magnitude = lineStart; magnitude < lineEnd; ++magnitude) {
+        checkFormatNumber(static_cast<std::int32_t>(magnitude));
+        checkFormatNumber(-static_cast<std::int32_t>(magnitude));
+      }
+    }
+  }
+  std::array<char, 11> expected{};
+  const char* const expectedEnd = std::to_chars(expected.begin(), expected.end(), last).ptr;
+  if (counter.positive() !=
+      std::string_view(expected.data(), static_cast<std::size_t>(expectedEnd - expected.data()))) {
+    fail("the decimal counter from " + std::to_string(first) + " reached \"" +
+         std::string(counter.positive()) + "\" at " + std::to_string(last));
+  }
+}
+
+// The decimal digits of value, below 10^8, as std::to_chars writes them,
+// padded with leading zeros to eight.
+std::array<char, 8> eightDigits(std::uint32_t value, std::size_t& length) {
+  std::array<char, 8> digits{};
+  length = static_cast<std::size_t>(std::to_chars(digits.begin(), digits.end(), value).ptr -
+                                    digits.data());
+  std::array<char, 8> padded{};
+  padded.fill('0');
+  std::copy_n(digits.begin(), length, padded.end() - static_cast<std::ptrdiff_t>(length));
+  return padded;
+}
+
+// digitCount of value, below 10^8, is the length std::to_chars writes, and
+// formatEightDigits gives those digits behind leading zeros, the first lowest.
+void checkDigitCountAndFormat(std::uint32_t value) {
+  std::size_t length = 0;
+  const std::array<char, 8> padded = eightDigits(value, length);
+  if (digitCount(value) != static_cast<int>(length)) {
+    fail("digitCount(" + std::to_string(value) + ") = " + std::to_string(digitCount(value)));
+  }
+  const std::uint64_t word = formatEightDigits(value);
+  for (std::size_t i = 0; i < padded.size(); ++i) {
+    if (static_cast<char>(word >> (8 * i)) != padded.at(i)) {
+      fail("formatEightDigits(" + std::to_string(value) + ") byte " + std::to_string(i));
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+// The eight digits of value, below 10^8, one a byte as digit values, the
+// weightiest in the lowest byte.
+std::uint64_t digitValues(std::uint32_t value) {
+  std::uint64_t word = 0;
+  for (int place = 7; place >= 0; --place, value /= 10) {
+    word |= std::uint64_t{value % 10} << (8 * place);
+  }
+  return word;
+}
+
+// parseEightDigits of the eight digits of value, below 10^8, is value.
+void checkParseEightDigits(std::uint32_t value) {
+  if (parseEightDigits(digitValues(value)) != value) {
+    fail("parseEightDigits of the digits of " + std::to_string(value) + " gave " +
+         std::to_string(parseEightDigits(digitValues(value))));
+  }
+}
+
+// Whether character is a decimal digit, as the C library's classic locale says.
+bool referenceDigit(char character) {
+  return std::isdigit(static_cast<unsigned char>(character)) != 0;
+}
+
+// The bytes that follow the byte under test in a window: each class's edges,
+// so that a carry or a borrow from them into it would show.
+constexpr std::array<char, 7> followers = {' ', '\0', '/', '0', '9', ':', '\xff'};
+
+// Eight bytes: digits before place (every digit at every place as rotation
+// runs over 0 to 9), byte at place, follower after it.
+std::array<char, 8> window(int place, int rotation, char byte, char follower) {
+  std::array<char, 8> text{};
+  for (int i = 0; i < 8; ++i) {
+    text.at(static_cast<std::size_t>(i)) = i < place ? static_cast<char>('0' + (i + rotation) % 10)
+                                           : i == place ? byte
+                                                        : follower;
+  }
+  return text;
+}
+
+// loadDigitWord gives each digit its value and every other byte one above 9,
+// in the order of the text; nonDigitFlags flags no digit before the first
+// other byte and flags that one, each flag in its byte's upper half.
+void checkDigitWindow(const std::array<char, 8>& text) {
+  const std::uint64_t word = loadDigitWord(text.data());
+  const std::uint64_t flags = nonDigitFlags(word);
+  bool firstFound = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::uint64_t value = word >> (8 * i) & 0xffU;
+    const std::uint64_t flag = flags >> (8 * i) & 0xffU;
+    const bool digit = referenceDigit(text.at(i));
+    if (digit ? value != static_cast<std::uint64_t>(text.at(i) - '0') : value <= 9) {
+      fail("loadDigitWord(\"" + shown({text.data(), text.size()}) + "\") byte " +
+           std::to_string(i) + " = " + std::to_string(value));
+    }
+    if (!firstFound && (digit ? flag != 0 : flag == 0)) {
+      fail("nonDigitFlags of \"" + shown({text.data(), text.size()}) + "\" byte " +
+           std::to_string(i) + " = " + std::to_string(flag));
+    }
+    firstFound = firstFound || !digit;
+  }
+  if ((flags & ~(everyByte * 0xf0U)) != 0) {
+    fail("nonDigitFlags of \"" + shown({text.data(), text.size()}) + "\" outside the upper halves");
+  }
+}
+
+// What readIntegerFast must do at text, its whole lookahead: take an optional
+// sign and 1 to 15 digits that make a 32-bit integer, giving the integer and
+// the bytes taken; take nothing otherwise.
+std::optional<std::pair<std::int32_t, std::size_t>> fastPathReference(std::string_view text) {
+  const std::size_t digitsStart = text[0] == '-' || text[0] == '+' ? 1 : 0;
+  const std::size_t digitsEnd =
+      std::min(text.find_first_not_of("0123456789", digitsStart), text.size());
+  if (digitsEnd - digitsStart < 1 || digitsEnd - digitsStart > 15) {
+    return std::nullopt;
+  }
+  std::int32_t value = 0;
+  // from_chars takes a minus sign but no plus sign.
+  const char* const from = text.data() + (text[0] == '-' ? 0 : digitsStart);
+  if (std::from_chars(from, text.data() + digitsEnd, value).ec != std::errc{}) {
+    return std::nullopt;
+  }
+  return std::pair{value, digitsEnd};
+}
+
+// readIntegerFast over the whole of a buffer of its lookahead, no more, so
+// that a sanitizer sees a read past it: it takes every integer it should,
+// with its value, and stops just after it; or it takes nothing and changes
+// nothing.
+void checkFastPath(std::vector<char>& lookahead, std::string_view text) {
+  std::copy(text.begin(), text.end(), lookahead.begin());
+  const char* next = lookahead.data();
+  constexpr std::int32_t untouched = 1234567;
+  std::int32_t value = untouched;
+  const bool taken = readIntegerFast(next, value);
+  const auto expected = fastPathReference({lookahead.data(), lookahead.size()});
+  const auto used = static_cast<std::size_t>(next - lookahead.data());
+  const bool right = expected ? taken && value == expected->first && used == expected->second
+                              : !taken && value == untouched && used == 0;
+  if (!right) {
+    fail("readIntegerFast(\"" + shown(text) + "\") = " + (taken ? "true" : "false") + ", " +
+         std::to_string(value) + " after " + std::to_string(used) + " bytes; want " +
+         (expected ? std::to_string(expected->first) + " after " +
+                         std::to_string(expected->second) + " bytes"
+                   : "nothing taken"));
+  }
+}
+
+// Digit strings of each length from 0 to 16 for the fast path: every digit at
+// every place, and the range's edges behind leading zeros.
+std::vector<std::string> digitStrings() {
+  std::vector<std::string> strings;
+  for (std::size_t length = 0; length <= 16; ++length) {
+    for (std::size_t rotation = 0; rotation < (length == 0 ? 1 : 10); ++rotation) {
+      std::string digits;
+      for (std::size_t i = 0; i < length; ++i) {
+        digits += static_cast<char>('0' + (i + rotation) % 10);
+      }
+      strings.push_back(digits);
+    }
+    for (const std::string_view edge : {"1", "9", "99999999", "100000000", "2147483647",
+                                        "2147483648", "2147483649", "4294967296"}) {
+      if (edge.size() <= length) {
+        strings.push_back(std::string(length - edge.size(), '0') + std::string(edge));
+      }
+    }
+  }
+  return strings;
+}
+
+// One read of the fast path for each sign, digit string, byte behind the
+// digits and the two fillers that either end the digits there or run them on
+// to the end of the lookahead.
+void checkFastPathWindows() {
+  std::vector<char> lookahead(static_cast<std::size_t>(fastPathLookahead));
+  for (const std::string_view sign : {"", "-", "+"}) {
+    for (const std::string& digits : digitStrings()) {
+      for (int byte = 0; byte < 256; ++byte) {
+        for (const char filler : {' ', '5'}) {
+          std::string text = std::string(sign) + digits + static_cast<char>(byte);
+          if (text.size() <= lookahead.size()) {
+            text.resize(lookahead.size(), filler);
+            checkFastPath(lookahead, text);
+          }
+        }
+      }
+    }
+  }
+}
+
+// applySign at the range's edges, with each sign, and at the cap that the
+// byte-at-a-time reading holds a magnitude to.
+void checkApplySign() {
+  struct Case {
+    bool negative;
+    std::int64_t magnitude;
+    std::optional<std::int32_t> value;
+  };
+  const std::array cases = {
+      Case{false, 0, 0},
+      Case{true, 0, 0},
+      Case{false, 2147483646, 2147483646},
+      Case{false, 2147483647, 2147483647},
+      Case{false, 2147483648, std::nullopt},
+      Case{false, 2147483649, std::nullopt},
+      Case{true, 2147483647, -2147483647},
+      Case{true, 2147483648, std::numeric_limits<std::int32_t>::min()},
+      Case{true, 2147483649, std::nullopt},
+      // Any magnitude held at the cap is out of range, and the cap is past the
+      // least value's magnitude.
+      Case{false, magnitudeCap, std::nullopt},
+      Case{true, magnitudeCap, std::nullopt},
+      Case{true, magnitudeCap - 1, std::numeric_limits<std::int32_t>::min()},
+      Case{false, std::int64_t{1} << 40U, std::nullopt},
+      Case{true, std::int64_t{1} << 40U, std::nullopt},
+  };
+  for (const Case& row : cases) {
+    constexpr std::int32_t untouched = 1234567;
+    std::int32_t value = untouched;
+    const bool fits = applySign(row.negative, row.magnitude, value);
+    if (fits != row.value.has_value() || value != row.value.value_or(untouched)) {
+      fail(std::string("applySign(") + (row.negative ? "-" : "+") + std::to_string(row.magnitude) +
+           ") = " + (fits ? "true, " : "false, ") + std::to_string(value));
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The sort's scan
+
+// Storage for a scan of length elements: guards in front, each greater than
+// any key, then the elements, then the key's own place. The element at stop
+// is equal to key or smaller; every other one is greater, so that a scan that
+// does not stop there, or runs into the guards, moves what it must not.
+constexpr std::size_t guards = 8;
+constexpr std::int32_t key = 0;
+
+std::vector<std::int32_t> scanStorage(std::int32_t length, std::int32_t stop, bool equal) {
+  std::vector<std::int32_t> storage(guards + static_cast<std::size_t>(length) + 1,
+                                    std::numeric_limits<std::int32_t>::max());
+  for (std::int32_t i = 0; i <= length; ++i) {
+    storage[guards + static_cast<std::size_t>(i)] =
+        i == stop ? (equal ? key : key - 1) : key + 1 + i;
+  }
+  return storage;
+}
+
+// The textbook scan, which the contract names, for up to turns elements.
+std::int32_t referenceScan(std::int32_t* elements, std::int32_t j, std::int32_t turns) {
+  for (; turns > 0 && j >= 0 && elements[j] > key; --turns, --j) {
+    elements[j + 1] = elements[j];
+  }
+  return j;
+}
+
+std::string scanCase(const char* name, std::int32_t j, std::int32_t stop, bool equal) {
+  return std::string(name) + " from j = " + std::to_string(j) + " with " +
+         (stop < 0 ? std::string("all greater")
+                   : (equal ? "an equal" : "a smaller") + std::string(" element at ") +
+                         std::to_string(stop));
+}
+
+// shiftGreater for each length from 0 to 24, three turns of eight and the
+// rest, with the element that stops it at each place, or none.
+void checkShiftGreater() {
+  for (std::int32_t length = 0; length <= 24; ++length) {
+    for (std::int32_t stop = -1; stop < length; ++stop) {
+      for (const bool equal : {true, false}) {
+        std::vector<std::int32_t> storage = scanStorage(length, stop, equal);
+        std::vector<std::int32_t> expected = storage;
+        const std::int32_t stopped = shiftGreater(storage.data() + guards, length - 1, key);
+        const std::int32_t expectedStop =
+            referenceScan(expected.data() + guards, length - 1, length);
+        if (stopped != expectedStop || storage != expected) {
+          fail(scanCase("shiftGreater", length - 1, stop, equal) + " returned " +
+               std::to_string(stopped) + (storage == expected ? "" : " and moved other elements"));
+        }
+      }
+    }
+  }
+}
+
+// shiftNextFour from each j from 3 to 11 with the element that stops it at
+// each of its four places, or below them, or none: it moves no more than four.
+void checkShiftNextFour() {
+  for (std::int32_t j = 3; j <= 11; ++j) {
+    for (std::int32_t stop = -1; stop <= j; ++stop) {
+      for (const bool equal : {true, false}) {
+        std::vector<std::int32_t> storage = scanStorage(j + 1, stop, equal);
+        std::vector<std::int32_t> expected = storage;
+        std::int32_t stepped = j;
+        const bool allMoved = shiftNextFour(storage.data() + guards, stepped, key);
+        const std::int32_t expectedStep = referenceScan(expected.data() + guards, j, 4);
+        if (allMoved != (expectedStep == j - 4) || stepped != expectedStep || storage != expected) {
+          fail(scanCase("shiftNextFour", j, stop, equal) + " returned " +
+               (allMoved ? "true" : "false") + " at " + std::to_string(stepped) +
+               (storage == expected ? "" : " and moved other elements"));
+        }
+      }
+    }
+  }
+}
+
+// The share of the large sweeps that each kind of build checks, the first
+// 1/share of each block, such that each takes seconds there: a sanitizer
+// costs about 3 times, an emulator 10 to 30, an unoptimised build about 20.
+std::optional<std::uint64_t> shareFor(std::string_view build) {
+  constexpr std::array<std::pair<std::string_view, std::uint64_t>, 4> shares = {{
+      {"whole", 1},
+      {"sanitized", 32},
+      {"emulated", 128},
+      {"unoptimised", 256},
+  }};
+  for (const auto& [name, share] : shares) {
+    if (name == build) {
+      return share;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::span arguments(argv, static_cast<std::size_t>(argc));
+  const std::optional<std::uint64_t> share =
+      shareFor(arguments.size() == 2 ? arguments[1] : "whole");
+  if (arguments.size() > 2 || !share) {
+    std::fprintf(stderr, "usage: insertionSortDevices [whole|sanitized|emulated|unoptimised]\n");
+    return 2;
+  }
+  const std::string shareNote =
+      *share == 1 ? "" : ", 1/" + std::to_string(*share) + " of each 65536";
+  std::printf("%u threads\n", usableProcessors());
+
+  device("formatNumber", "every 32-bit value" + shareNote + ", and the edges", [&] {
+    sweep(1, twoToThe31, *share, checkFormatNumberRun);
+    for (const std::int64_t edge : lengthEdges()) {
+      for (const std::int64_t value : {edge, -edge}) {
+        if (value >= std::numeric_limits<std::int32_t>::min() &&
+            value <= std::numeric_limits<std::int32_t>::max()) {
+          checkFormatNumber(static_cast<std::int32_t>(value));
+        }
+      }
+    }
+  });
+  const auto belowTenToTheEight = [&](const auto& check) {
+    sweep(0, tenToTheEight, *share, [&](std::uint64_t first, std::uint64_t last) {
+      for (std::uint64_t value = first; value < last; ++value) {
+        check(static_cast<std::uint32_t>(value));
+      }
+    });
+    for (const std::int64_t edge : lengthEdges()) {
+      if (edge >= 0 && static_cast<std::uint64_t>(edge) < tenToTheEight) {
+        check(static_cast<std::uint32_t>(edge));
+      }
+    }
+  };
+  device("digitCount+format8", "every value below 10^8" + shareNote + ", and the edges",
+         [&] { belowTenToTheEight(checkDigitCountAndFormat); });
+  device("parseEightDigits", "every eight-digit string" + shareNote + ", and the edges",
+         [&] { belowTenToTheEight(checkParseEightDigits); });
+  device("digit test", "every byte at every place behind 0 to 8 digits", [] {
+    for (int place = 0; place <= 8; ++place) {
+      for (int rotation = 0; rotation < 10; ++rotation) {
+        for (int byte = 0; byte < 256; ++byte) {
+          for (const char follower : followers) {
+            checkDigitWindow(window(place, rotation, static_cast<char>(byte), follower));
+          }
+        }
+      }
+    }
+  });
+  device("readIntegerFast", "each sign, 0-16 digits, every byte behind them", checkFastPathWindows);
+  device("isSpace, isDigit", "every byte", [] {
+    for (int byte = 0; byte < 256; ++byte) {
+      const auto character = static_cast<char>(byte);
+      if (isSpace(character) !=
+          (std::string_view(" \t\n\v\f\r").find(character) != std::string_view::npos)) {
+        fail("isSpace(" + std::to_string(byte) + ")");
+      }
+      if (isDigit(character) != referenceDigit(character)) {
+        fail("isDigit(" + std::to_string(byte) + ")");
+      }
+    }
+  });
+  device("escapeByte", "every byte", [] {
+    for (int byte = 0; byte < 256; ++byte) {
+      const auto character = static_cast<char>(byte);
+      std::array<char, 8> expected{};
+      if (character == '"' || character == '\\') {
+        std::snprintf(expected.data(), expected.size(), "\\%c", character);
+      } else if (std::isprint(byte) != 0) {
+        std::snprintf(expected.data(), expected.size(), "%c", character);
+      } else {
+        std::snprintf(expected.data(), expected.size(), "\\x%02x", static_cast<unsigned>(byte));
+      }
+      if (escapeByte(character) != expected.data()) {
+        fail("escapeByte(" + std::to_string(byte) + ") = \"" + shown(escapeByte(character)) + "\"");
+      }
+    }
+  });
+  device("applySign", "the range's edges with each sign, the cap", checkApplySign);
+  device("shiftGreater", "lengths 0-24, the stop at each place, equal or smaller",
+         checkShiftGreater);
+  device("shiftNextFour", "j 3-11, the stop at each place, equal or smaller", checkShiftNextFour);
+
+  if (failures.load() != 0) {
+    std::printf("%llu mismatches\n", static_cast<unsigned long long>(failures.load()));
+    return 1;
+  }
+  return 0;
+}
