@@ -104,16 +104,18 @@ hung = []
 
 
 def run(stdin, arguments=(), **kwargs):
-    """Runs the program on the bytes `stdin`; returns the completed process."""
+    """Runs the program on `stdin`, bytes sent through a pipe or an open file
+    given as it is; returns the completed process."""
     if hung:
         raise AssertionError(f"not run: an earlier run hung, on {hung[0][:40]!r}")
+    given = {"input": stdin} if isinstance(stdin, bytes) else {"stdin": stdin}
 
     def attempt():
         try:
-            return subprocess.run([*COMMAND, *arguments], input=stdin, capture_output=True,
+            return subprocess.run([*COMMAND, *arguments], **given, capture_output=True,
                                   timeout=RUN_TIMEOUT, **kwargs)
         except subprocess.TimeoutExpired:
-            hung.append(stdin)
+            hung.append(stdin if isinstance(stdin, bytes) else repr(stdin).encode())
             raise
 
     result = attempt()
@@ -123,6 +125,8 @@ def run(stdin, arguments=(), **kwargs):
     if EMULATED and not result.stdout:
         print(f"\nthe emulator started nothing (status {result.returncode}, "
               f"{result.stderr[:200]!r}); trying again", file=sys.stderr)
+        if hasattr(stdin, "seek"):
+            stdin.seek(0)
         result = attempt()
     return result
 
