@@ -103,6 +103,16 @@ def own_lines(stderr):
 hung = []
 
 
+def head_of(stdin):
+    """The first bytes of `stdin`, bytes or an open file, to name a run by."""
+    if isinstance(stdin, bytes):
+        return stdin[:40]
+    try:
+        return os.pread(stdin.fileno(), 40, 0)
+    except OSError:  # a pipe, which has no offsets
+        return repr(stdin).encode()
+
+
 def run(stdin, arguments=(), **kwargs):
     """Runs the program on `stdin`, bytes sent through a pipe or an open file
     given as it is; returns the completed process."""
@@ -115,7 +125,7 @@ def run(stdin, arguments=(), **kwargs):
             return subprocess.run([*COMMAND, *arguments], **given, capture_output=True,
                                   timeout=RUN_TIMEOUT, **kwargs)
         except subprocess.TimeoutExpired:
-            hung.append(stdin if isinstance(stdin, bytes) else repr(stdin).encode())
+            hung.append(head_of(stdin))
             raise
 
     result = attempt()

@@ -107,6 +107,7 @@ class HeldOpenInputTest(unittest.TestCase):
                     try:
                         status = process.wait(timeout=SLOWDOWN)
                     except subprocess.TimeoutExpired:
+                        process.kill()  # or leaving the block waits on it without end
                         self.fail("still waiting after the bad word")
                     self.assertEqual(status, 1)
                     self.assertEqual(process.stderr.read(), error_line(message))
