@@ -77,9 +77,10 @@ def read_within(fd, size, deadline):
     return received
 
 
-# A malloc that sets errno even when it succeeds, as C allows: a reason told
-# for a failed write must be the one taken where the write failed, not errno
-# after the error was built. Built by the test, for the host's C library.
+# Libraries that the tests build for the host's C library and preload into a
+# run. A malloc that sets errno even when it succeeds, as C allows: a reason
+# told for a failed write must be the one taken where the write failed, not
+# errno after the error was built.
 ERRNO_SETTING_MALLOC = r"""
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -96,11 +97,28 @@ void *malloc(size_t size) {
   return block;
 }
 """
+# Standard output whose close fails, as a file over NFS reports a write-back
+# that failed only there.
+FAILING_CLOSE = r"""
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+
+int close(int descriptor) {
+  int (*real)(int) = (int (*)(int))dlsym(RTLD_NEXT, "close");
+  int status = real(descriptor);
+  if (descriptor != 1 || status != 0) {
+    return status;
+  }
+  errno = EIO;
+  return -1;
+}
+"""
 
 
-def errno_setting_malloc(test):
-    """The environment of a run whose every malloc sets errno to EDOM; skips
-    the test where no such fixture can reach the program."""
+def preloaded(test, source):
+    """The environment of a run with the library built from the C `source`
+    preloaded; skips the test where no such library can reach the program."""
     if EMULATED:
         test.skipTest("a preloaded library reaches the emulator, not the emulated program")
     if SANITIZED:
@@ -110,10 +128,10 @@ def errno_setting_malloc(test):
         test.skipTest("no C compiler (cc) to build the malloc that sets errno")
     folder = tempfile.mkdtemp()
     test.addCleanup(shutil.rmtree, folder)
-    source, library = os.path.join(folder, "malloc.c"), os.path.join(folder, "malloc.so")
-    with open(source, "w") as file:
-        file.write(ERRNO_SETTING_MALLOC)
-    subprocess.run([compiler, "-shared", "-fPIC", "-O2", "-o", library, source, "-ldl"],
+    path, library = os.path.join(folder, "preloaded.c"), os.path.join(folder, "preloaded.so")
+    with open(path, "w") as file:
+        file.write(source)
+    subprocess.run([compiler, "-shared", "-fPIC", "-O2", "-o", library, path, "-ldl"],
                    check=True, timeout=60)
     return {**os.environ, "LD_PRELOAD": library}
 
@@ -127,7 +145,8 @@ class DeadOutputTest(unittest.TestCase):
         self.addCleanup(os.close, unread)
         for name, stdout, preexec_fn, environment, status, message in [
             ("full disk", full, None, None, 1, "cannot write the output: No space left on device"),
-            ("full disk, a malloc that sets errno", full, None, errno_setting_malloc, 1,
+            ("full disk, a malloc that sets errno", full, None,
+             lambda test: preloaded(test, ERRNO_SETTING_MALLOC), 1,
              "cannot write the output: No space left on device"),
             ("closed", None, close_stdout, None, 1, "cannot write the output: Bad file descriptor"),
             ("no reader, SIGPIPE ignored", unread, ignore_sigpipe, None, 1,
@@ -169,6 +188,17 @@ class DeadOutputTest(unittest.TestCase):
             self.assertEqual(stdout.read(), sorted_output(numbers)[:limit])
         self.assertEqual(own_lines(result.stderr),
                          error_line("cannot write the output: " + FILE_TOO_LARGE))
+        self.assertEqual(result.returncode, 1)
+
+    def test_a_failure_told_only_at_the_close_is_reported(self):
+        env = preloaded(self, FAILING_CLOSE)
+        with tempfile.TemporaryFile() as stdout:
+            result = subprocess.run(COMMAND, input=b"3 3 1 2", stdout=stdout,
+                                    stderr=subprocess.PIPE, env=env, timeout=RUN_TIMEOUT)
+            stdout.seek(0)
+            self.assertEqual(stdout.read(), sorted_output([1, 2, 3]))
+        self.assertEqual(own_lines(result.stderr),
+                         error_line("cannot write the output: Input/output error"))
         self.assertEqual(result.returncode, 1)
 
     def test_a_reader_that_leaves_ends_the_run_at_the_next_line(self):
