@@ -1,8 +1,15 @@
 # SPDX-License-Identifier: MIT
 """What every test of the built program shares: where it is, how to run it, and
-the exact bytes of its dialogue."""
+the exact bytes of its dialogue.
+
+CMake tells the tests what it built: INSERTIONSORT (the program),
+INSERTIONSORT_RUNNER (the emulator of another platform's program),
+INSERTIONSORT_TARGET_SYSTEM (the platform the program is built for, as CMake
+names it) and INSERTIONSORT_LINE_END (lf or crlf). A file run by hand without
+them takes the program in build/ to be one for this machine."""
 
 import os
+import platform
 import shlex
 import subprocess
 import sys
@@ -17,6 +24,21 @@ PROGRAM = os.environ.get("INSERTIONSORT") or os.path.join(
 RUNNER = shlex.split(os.environ.get("INSERTIONSORT_RUNNER", ""))
 COMMAND = [*RUNNER, PROGRAM]
 EMULATED = bool(RUNNER)
+# The platform the program is built for, which decides what it can be put
+# through: a Windows program has no signals, rlimits or non-blocking reads of
+# its own, whatever runs it. A Linux program under qemu-user has them all, as
+# the host kernel serves its calls.
+TARGET_SYSTEM = os.environ.get("INSERTIONSORT_TARGET_SYSTEM") or platform.system()
+WINDOWS = TARGET_SYSTEM == "Windows"
+
+if not os.path.isfile(PROGRAM):
+    # Checked here, once, so that a first try of a test file says what to do
+    # rather than failing every case with a traceback.
+    print(f"{os.path.basename(sys.argv[0])}: no program at {os.path.normpath(PROGRAM)}; build it "
+          "from the top of the repository first:\n"
+          "  cmake -S . -B build && cmake --build build\n"
+          "or name another in INSERTIONSORT", file=sys.stderr)
+    sys.exit(2)
 
 
 def build_option(name):
@@ -39,18 +61,21 @@ SLOWDOWN = 4 if SANITIZED or EMULATED else 1
 RUN_TIMEOUT = 10 * SLOWDOWN  # seconds
 
 
-def learn_line_end():
-    """The line end the program's platform writes: what follows the first fixed
-    line in a run on an empty list, "\n" where that shows none."""
-    stdout = subprocess.run(COMMAND, input=b"0", capture_output=True,
-                            timeout=RUN_TIMEOUT).stdout
-    _, found, rest = stdout.partition(b"Input the elements of array")
-    line_end, found_second, _ = rest.partition(b"printing the sorted array")
-    return line_end if found and found_second and line_end in (b"\n", b"\r\n") else b"\n"
+def target_line_end():
+    """The line end the target platform's text output writes, as CMake names it,
+    or the host's own for a file run by hand: never what the program writes,
+    which is what is under test."""
+    named = os.environ.get("INSERTIONSORT_LINE_END")
+    if named is None:
+        return os.linesep.encode()
+    line_ends = {"lf": b"\n", "crlf": b"\r\n"}
+    if named not in line_ends:
+        raise SystemExit(f"INSERTIONSORT_LINE_END is {named!r}, not one of {', '.join(line_ends)}")
+    return line_ends[named]
 
 
 PROMPT = b"Enter the number of element: "
-LINE_END = learn_line_end()
+LINE_END = target_line_end()
 FIRST_LINE = b"Input the elements of array" + LINE_END
 SECOND_LINE = b"printing the sorted array" + LINE_END
 RANGE = "(-2147483648 to 2147483647)"
@@ -78,17 +103,29 @@ def own_lines(stderr):
 hung = []
 
 
+def head_of(stdin):
+    """The first bytes of `stdin`, bytes or an open file, to name a run by."""
+    if isinstance(stdin, bytes):
+        return stdin[:40]
+    try:
+        return os.pread(stdin.fileno(), 40, 0)
+    except OSError:  # a pipe, which has no offsets
+        return repr(stdin).encode()
+
+
 def run(stdin, arguments=(), **kwargs):
-    """Runs the program on the bytes `stdin`; returns the completed process."""
+    """Runs the program on `stdin`, bytes sent through a pipe or an open file
+    given as it is; returns the completed process."""
     if hung:
         raise AssertionError(f"not run: an earlier run hung, on {hung[0][:40]!r}")
+    given = {"input": stdin} if isinstance(stdin, bytes) else {"stdin": stdin}
 
     def attempt():
         try:
-            return subprocess.run([*COMMAND, *arguments], input=stdin, capture_output=True,
+            return subprocess.run([*COMMAND, *arguments], **given, capture_output=True,
                                   timeout=RUN_TIMEOUT, **kwargs)
         except subprocess.TimeoutExpired:
-            hung.append(stdin)
+            hung.append(head_of(stdin))
             raise
 
     result = attempt()
@@ -98,6 +135,8 @@ def run(stdin, arguments=(), **kwargs):
     if EMULATED and not result.stdout:
         print(f"\nthe emulator started nothing (status {result.returncode}, "
               f"{result.stderr[:200]!r}); trying again", file=sys.stderr)
+        if hasattr(stdin, "seek"):
+            stdin.seek(0)
         result = attempt()
     return result
 

@@ -16,6 +16,18 @@ LONG = [(width, n) for width in range(12, 42, 3) for n in (0, 7, -65536, INT_MAX
 # those that carry when tested eight at a time (0xca to 0xcf).
 NUMBER_ENDS = [b" ", b"\t", b"\n", b"\v", b"\f", b"\r", b"-", b"+", b"/", b":", b"\xb0", b"\xb9",
                b"\xca", b"\xcf", b"\xfa", b"\xff"]
+# Every byte that is neither white space nor a sign nor a digit where a number
+# is to start, as an error line shows it: those either side of the digits,
+# those that differ from a digit in the top bit, those that become a digit when
+# '0' is added rather than taken off or not taken off at all (0xd5, 0x05),
+# those either side of each class of white space, and those either side of 64,
+# past which the white-space test's table of bits ends.
+NOT_NUMBER_STARTS = [(b"\x00", "\\x00"), (b"\x05", "\\x05"), (b"\x08", "\\x08"),
+                     (b"\x0e", "\\x0e"), (b"\x1f", "\\x1f"), (b"!", "!"), (b"/", "/"),
+                     (b":", ":"), (b"?", "?"), (b"@", "@"), (b"A", "A"), (b"\x7f", "\\x7f"),
+                     (b"\xb0", "\\xb0"), (b"\xb9", "\\xb9"), (b"\xca", "\\xca"),
+                     (b"\xcf", "\\xcf"), (b"\xd5", "\\xd5"), (b"\xfa", "\\xfa"),
+                     (b"\xff", "\\xff")]
 # The output goes out in pieces of as many of the longest numbers as fit in 64 KiB.
 PIECE_OF_LONGEST = 65536 // 12
 
@@ -62,6 +74,10 @@ GOOD = [
     # A number ends where its digits end; what follows is the next token.
     (b"1 12abc", [12]),
     (b"2\n5-3\n", [-3, 5]),
+    # Eight digits and more, taken at once, and a number right behind them.
+    (b"2 12345678-5" + b" " * 7, [-5, 12345678]),
+    (b"2 123456789+5" + b" " * 7, [5, 123456789]),
+    (b"2 -1234567890-5" + b" " * 7, [-1234567890, -5]),
     (b"1 3.5", [3]),
     (b"1 0x1f", [0]),
     # Signs, leading zeros and no line end at all.
@@ -164,6 +180,20 @@ BAD = [
     (b"5\n1 2 3\n", PROMPT + FIRST_LINE, "input ended after 3 of 5 elements"),
     (b"1", PROMPT + FIRST_LINE, "input ended after 0 of 1 elements"),
     (b"2 1 \r\n", PROMPT + FIRST_LINE, "input ended after 1 of 2 elements"),
+] + [
+    # Where a number is to start, every byte that cannot start one: as the
+    # count, as an element with room behind it to be taken at once, and after
+    # a sign, with that room and without.
+    row
+    for index, (byte, shown) in enumerate(NOT_NUMBER_STARTS)
+    for sign in [(b"-", b"+")[index % 2]]
+    for row in [
+        (byte + b" 1", PROMPT, f'the number of elements is not a whole number: "{shown}"'),
+        (b"1 " + byte + b" " * 16, PROMPT + FIRST_LINE,
+         f'element 1 of 1 is not a whole number: "{shown}"'),
+        (b"2 7 " + sign + byte + b" " * (16 * (index // 2 % 2)), PROMPT + FIRST_LINE,
+         f'element 2 of 2 is not a whole number: "{sign.decode()}{shown}"'),
+    ]
 ]
 
 

@@ -7,19 +7,30 @@ import concurrent.futures
 import os
 import re
 import resource
+import select
+import shutil
 import signal
 import subprocess
 import tempfile
 import threading
+import time
 import unittest
 
-import harness
 from harness import (COMMAND, EMULATED, FIRST_LINE, PROMPT, RUN_TIMEOUT, SANITIZED, SECOND_LINE,
-                     SLOWDOWN, error_line, own_lines, read_all, run, sorted_output)
+                     SLOWDOWN, WINDOWS, error_line, own_lines, read_all, run, sorted_output)
 
 KiB = 1024
 MiB = 1024 * KiB
 WAIT = 5 * SLOWDOWN  # seconds; only a run that waits for input takes this long
+# The reasons a Windows program's C runtime gives under wine, where they are
+# not the POSIX ones: a pipe with no reader, and the host's file size limit,
+# which Windows does not have, both come out as EINVAL.
+BROKEN_PIPE = "Invalid argument" if WINDOWS else "Broken pipe"
+FILE_TOO_LARGE = "Invalid argument" if WINDOWS else "File too large"
+IS_A_DIRECTORY = "Invalid argument" if WINDOWS else "Is a directory"
+# Where the address space is the emulator's as much as the program's.
+EMULATOR_MEMORY = ("the emulator maps memory of its own, wine its Windows address space and "
+                   "qemu-user the guest's, so a limit on it stops the emulator, not the program")
 
 
 def pipe(test):
@@ -44,6 +55,87 @@ def close_stdout():
     os.close(1)
 
 
+def kill_and_wait(process):
+    """Ends a run that a failed check left behind, so that no wait outlives the test."""
+    process.kill()
+    with process:  # closes its pipes, then waits, which the kill makes short
+        pass
+
+
+def read_within(fd, size, deadline):
+    """Reads `size` bytes from fd, or fewer where it ends; fails the test once
+    the monotonic clock passes deadline, so that a silent program fails it."""
+    received = b""
+    while len(received) < size:
+        remaining = deadline - time.monotonic()
+        if remaining <= 0 or not select.select([fd], [], [], remaining)[0]:
+            raise AssertionError(f"waited for {size} bytes, got {received!r}")
+        chunk = os.read(fd, size - len(received))
+        if not chunk:
+            break
+        received += chunk
+    return received
+
+
+# Libraries that the tests build for the host's C library and preload into a
+# run. A malloc that sets errno even when it succeeds, as C allows: a reason
+# told for a failed write must be the one taken where the write failed, not
+# errno after the error was built.
+ERRNO_SETTING_MALLOC = r"""
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <stddef.h>
+
+void *malloc(size_t size) {
+  static void *(*real)(size_t);
+  if (!real) {
+    real = (void *(*)(size_t))dlsym(RTLD_NEXT, "malloc");
+  }
+  void *block = real(size);
+  errno = EDOM;
+  return block;
+}
+"""
+# Standard output whose close fails, as a file over NFS reports a write-back
+# that failed only there.
+FAILING_CLOSE = r"""
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+
+int close(int descriptor) {
+  int (*real)(int) = (int (*)(int))dlsym(RTLD_NEXT, "close");
+  int status = real(descriptor);
+  if (descriptor != 1 || status != 0) {
+    return status;
+  }
+  errno = EIO;
+  return -1;
+}
+"""
+
+
+def preloaded(test, source):
+    """The environment of a run with the library built from the C `source`
+    preloaded; skips the test where no such library can reach the program."""
+    if EMULATED:
+        test.skipTest("a preloaded library reaches the emulator, not the emulated program")
+    if SANITIZED:
+        test.skipTest("the sanitizer runtime must be the first library loaded")
+    compiler = shutil.which("cc")
+    if not compiler:
+        test.skipTest("no C compiler (cc) to build the malloc that sets errno")
+    folder = tempfile.mkdtemp()
+    test.addCleanup(shutil.rmtree, folder)
+    path, library = os.path.join(folder, "preloaded.c"), os.path.join(folder, "preloaded.so")
+    with open(path, "w") as file:
+        file.write(source)
+    subprocess.run([compiler, "-shared", "-fPIC", "-O2", "-o", library, path, "-ldl"],
+                   check=True, timeout=60)
+    return {**os.environ, "LD_PRELOAD": library}
+
+
 class DeadOutputTest(unittest.TestCase):
     def test_a_dead_output_ends_the_run_at_the_prompt(self):
         full = os.open("/dev/full", os.O_WRONLY)
@@ -51,17 +143,24 @@ class DeadOutputTest(unittest.TestCase):
         unread_read_end, unread = os.pipe()
         os.close(unread_read_end)
         self.addCleanup(os.close, unread)
-        for name, stdout, preexec_fn, status, message in [
-            ("full disk", full, None, 1, "cannot write the output: No space left on device"),
-            ("closed", None, close_stdout, 1, "cannot write the output: Bad file descriptor"),
-            ("no reader, SIGPIPE ignored", unread, ignore_sigpipe, 1,
-             "cannot write the output: Broken pipe"),
-            # As for the standard tools, the signal ends the run and nothing is said.
-            ("no reader", unread, None, -signal.SIGPIPE, None),
+        for name, stdout, preexec_fn, environment, status, message in [
+            ("full disk", full, None, None, 1, "cannot write the output: No space left on device"),
+            ("full disk, a malloc that sets errno", full, None,
+             lambda test: preloaded(test, ERRNO_SETTING_MALLOC), 1,
+             "cannot write the output: No space left on device"),
+            ("closed", None, close_stdout, None, 1, "cannot write the output: Bad file descriptor"),
+            ("no reader, SIGPIPE ignored", unread, ignore_sigpipe, None, 1,
+             "cannot write the output: " + BROKEN_PIPE),
+            # As for the standard tools, the signal ends the run and nothing is
+            # said; Windows has no such signal, and the write fails as any other.
+            ("no reader", unread, None, None,
+             *((1, "cannot write the output: " + BROKEN_PIPE) if WINDOWS
+               else (-signal.SIGPIPE, None))),
         ]:
             with self.subTest(stdout=name):
+                env = environment(self) if environment else None
                 process = subprocess.Popen(COMMAND, stdin=idle_input(self), stdout=stdout,
-                                           stderr=subprocess.PIPE, preexec_fn=preexec_fn)
+                                           stderr=subprocess.PIPE, preexec_fn=preexec_fn, env=env)
                 with process:
                     try:
                         _, stderr = process.communicate(timeout=WAIT)
@@ -88,7 +187,18 @@ class DeadOutputTest(unittest.TestCase):
             stdout.seek(0)
             self.assertEqual(stdout.read(), sorted_output(numbers)[:limit])
         self.assertEqual(own_lines(result.stderr),
-                         error_line("cannot write the output: File too large"))
+                         error_line("cannot write the output: " + FILE_TOO_LARGE))
+        self.assertEqual(result.returncode, 1)
+
+    def test_a_failure_told_only_at_the_close_is_reported(self):
+        env = preloaded(self, FAILING_CLOSE)
+        with tempfile.TemporaryFile() as stdout:
+            result = subprocess.run(COMMAND, input=b"3 3 1 2", stdout=stdout,
+                                    stderr=subprocess.PIPE, env=env, timeout=RUN_TIMEOUT)
+            stdout.seek(0)
+            self.assertEqual(stdout.read(), sorted_output([1, 2, 3]))
+        self.assertEqual(own_lines(result.stderr),
+                         error_line("cannot write the output: Input/output error"))
         self.assertEqual(result.returncode, 1)
 
     def test_a_reader_that_leaves_ends_the_run_at_the_next_line(self):
@@ -102,14 +212,19 @@ class DeadOutputTest(unittest.TestCase):
                 process = subprocess.Popen(COMMAND, stdin=subprocess.PIPE,
                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                            preexec_fn=ignore_sigpipe)
-                with process:
-                    for shown, typed in before_leaving:
-                        self.assertEqual(process.stdout.read(len(shown)), shown)
-                        process.stdin.write(typed)
-                        process.stdin.flush()
-                    process.stdout.close()
+                self.addCleanup(kill_and_wait, process)
+                deadline = time.monotonic() + WAIT
+                for shown, typed in before_leaving:
+                    self.assertEqual(read_within(process.stdout.fileno(), len(shown), deadline),
+                                     shown)
+                    process.stdin.write(typed)
+                    process.stdin.flush()
+                process.stdout.close()
+                try:
                     _, stderr = process.communicate(after_leaving, timeout=WAIT)
-                self.assertEqual(stderr, error_line("cannot write the output: Broken pipe"))
+                except subprocess.TimeoutExpired:
+                    self.fail("the run went on with its reader gone")
+                self.assertEqual(stderr, error_line("cannot write the output: " + BROKEN_PIPE))
                 self.assertEqual(process.returncode, 1)
 
 
@@ -124,12 +239,14 @@ class ReadErrorTest(unittest.TestCase):
         # The last number is cut short by the pipe running dry.
         os.write(dry_after_number, b"2 5")
         for name, stdin, stdout, reason in [
-            ("a directory", directory, PROMPT, "Is a directory"),
+            ("a directory", directory, PROMPT, IS_A_DIRECTORY),
             ("dry before the count", dry_read_end, PROMPT, "Resource temporarily unavailable"),
             ("dry inside a number", dry_after_number_read_end, PROMPT + FIRST_LINE,
              "Resource temporarily unavailable"),
         ]:
             with self.subTest(stdin=name):
+                if WINDOWS and name.startswith("dry"):
+                    self.skipTest("a Windows read has no non-blocking mode: wine waits on the pipe")
                 result = subprocess.run(COMMAND, stdin=stdin, capture_output=True,
                                         timeout=RUN_TIMEOUT)
                 self.assertEqual(result.stdout, stdout)
@@ -139,22 +256,28 @@ class ReadErrorTest(unittest.TestCase):
 
 @unittest.skipIf(SANITIZED, "the sanitizer runtimes need address space of their own")
 class MemoryTest(unittest.TestCase):
+    @unittest.skipIf(EMULATED, EMULATOR_MEMORY)
     def test_storage_that_cannot_be_had_is_an_error_not_a_crash(self):
         result = run(b"100000000\n1 2 3\n", preexec_fn=address_space_limit(256 * MiB))
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stdout, PROMPT)
         self.assertEqual(result.stderr, error_line("not enough memory for 100000000 elements"))
 
+    @unittest.skipIf(EMULATED, EMULATOR_MEMORY)
     def test_memory_short_at_start_up_is_an_error_not_a_crash(self):
         # Coarse steps up to where the program's libraries load, then page by page
         # through its start-up until it has run whole for a while.
-        limit = MiB
-        while run(b"0", preexec_fn=address_space_limit(limit)).returncode == LOADER_FAILED:
-            limit += 64 * KiB
+        limit = least_limit(b"0", lambda status: status != LOADER_FAILED, 64 * KiB)
         outcomes, crashes = set(), []
         whole_runs = 0
         limit -= 64 * KiB
+        # A start-up that never runs whole ends the sweep here: far more than
+        # the few hundred KiB the program's start-up takes past its loading.
+        last_limit = limit + 4 * MiB
         while whole_runs < 64:
+            if limit > last_limit:
+                self.fail(f"no run whole 64 limits in a row up to {limit // KiB} KiB; "
+                          f"statuses seen {sorted(outcomes)}")
             result = run(b"3 3 1 2", preexec_fn=address_space_limit(limit))
             outcomes.add(result.returncode)
             whole_runs = whole_runs + 1 if result.returncode == 0 else 0
@@ -166,23 +289,34 @@ class MemoryTest(unittest.TestCase):
         # The sweep must have passed through the program's own start-up.
         self.assertIn(1, outcomes)
 
+    @unittest.skipIf(EMULATED, EMULATOR_MEMORY)
     def test_memory_short_after_the_storage_is_an_error_not_a_crash(self):
         # Under a limit just above what an empty run needs, counts from where the
-        # storage fits with room to spare to where it does not fit: in between,
-        # the storage fits and what the run needs after it does not.
-        limit = MiB
-        while run(b"0", preexec_fn=address_space_limit(limit)).returncode != 0:
-            limit += 16 * KiB
-        limit += 64 * KiB
+        # storage fits with room to spare to where it does not fit. Everything
+        # else a run needs is had before the prompt, so each run either prints
+        # the whole list or stops at the storage, before the numbers are read,
+        # and none fails once it has printed the line before the list.
+        limit = least_limit(b"0", lambda status: status == 0, 16 * KiB) + 64 * KiB
+        storage_failure = (1, PROMPT, error_line("not enough memory for N elements"))
         outcomes = set()
         for count in range(0, 80_000, 2048):
             result = run(b"%d " % count + b"7 " * count, preexec_fn=address_space_limit(limit))
-            outcome = (result.returncode, result.stderr.replace(b"%d" % count, b"N"))
-            self.assertIn(outcome, [(0, b""), (1, error_line("not enough memory for N elements")),
-                                    (1, error_line("not enough memory"))], count)
-            outcomes.add(outcome)
-        self.assertEqual(len(outcomes), 3, "the sweep must pass through all three")
+            outcome = (result.returncode, result.stdout, result.stderr.replace(b"%d" % count, b"N"))
+            if result.returncode == 0:
+                self.assertEqual(outcome, (0, sorted_output([7] * count), b""), count)
+            else:
+                self.assertNotIn(SECOND_LINE, result.stdout,
+                                 f"failed after the line before the list, at count {count}: "
+                                 f"{result.stderr!r}")
+                # Memory short before the prompt, were the limit that tight.
+                self.assertIn(outcome, [storage_failure, (1, b"", error_line("not enough memory"))],
+                              count)
+            outcomes.add(outcome[0] if outcome[0] == 0 else outcome)
+        self.assertIn(0, outcomes, "the sweep must pass through runs that fit")
+        self.assertIn(storage_failure, outcomes, "and through storage that does not fit")
 
+    @unittest.skipIf(EMULATED and not WINDOWS, "qemu-user keeps records of its own for every page "
+                     "the program maps, so its peak is not the program's")
     def test_a_huge_count_with_short_input_costs_only_what_was_read(self):
         status, stdout, stderr, peak = run_with_peak_memory(b"2000000000\n5 6 7\n")
         self.assertEqual(status, 1)
@@ -193,6 +327,8 @@ class MemoryTest(unittest.TestCase):
 
 
 @unittest.skipIf(SANITIZED, "the sanitizer runtimes need a stack of their own")
+@unittest.skipIf(EMULATED, "the limit is on the emulator's own stack, and the program runs on one "
+                 "that qemu-user or wine makes")
 class SmallStackTest(unittest.TestCase):
     def test_every_path_runs_in_a_small_stack(self):
         def small_stack():
@@ -257,6 +393,28 @@ def address_space_limit(size):
     return limit
 
 
+# Far above what any build's start-up needs: a search for the least limit that
+# reaches it fails there rather than going on for ever.
+LAST_LIMIT = 256 * MiB
+
+
+def least_limit(stdin, passed, step):
+    """The least address-space limit, to within `step`, at which a run on
+    `stdin` ends with a status that `passed` accepts: coarse steps from 1 MiB,
+    then steps of `step` back from the first that passed."""
+    coarse = max(step, MiB)
+    limit = MiB
+    while not passed(run(stdin, preexec_fn=address_space_limit(limit)).returncode):
+        if limit >= LAST_LIMIT:
+            raise AssertionError(f"no limit up to {LAST_LIMIT // MiB} MiB lets a run on "
+                                 f"{stdin!r} pass")
+        limit += coarse
+    low = max(MiB, limit - coarse)
+    while low < limit and not passed(run(stdin, preexec_fn=address_space_limit(low)).returncode):
+        low += step
+    return low
+
+
 def run_with_peak_memory(stdin):
     """Runs the program; returns its exit status, output, errors and peak resident memory."""
     with tempfile.TemporaryFile() as infile, tempfile.TemporaryFile() as outfile, \
@@ -264,8 +422,17 @@ def run_with_peak_memory(stdin):
         infile.write(stdin)
         infile.seek(0)
         process = subprocess.Popen(COMMAND, stdin=infile, stdout=outfile, stderr=errfile)
-        # wait4 rather than wait, for the resource usage of this one run.
-        _, status, usage = os.wait4(process.pid, 0)
+        # wait4 rather than wait, for the resource usage of this one run; asked
+        # without waiting, so that a run that hangs is killed at the timeout.
+        deadline = time.monotonic() + RUN_TIMEOUT
+        while (waited := os.wait4(process.pid, os.WNOHANG))[0] == 0:
+            if time.monotonic() > deadline:
+                process.kill()
+                os.wait4(process.pid, 0)
+                raise AssertionError(f"the run on {stdin[:40]!r} did not end within "
+                                     f"{RUN_TIMEOUT} s")
+            time.sleep(0.01)
+        _, status, usage = waited
         process.returncode = os.waitstatus_to_exitcode(status)
         outfile.seek(0)
         errfile.seek(0)
@@ -273,5 +440,4 @@ def run_with_peak_memory(stdin):
 
 
 if __name__ == "__main__":
-    harness.main("an emulated program gets none of the signals, limits and non-blocking pipes "
-                 "these failures are made with" if EMULATED else None)
+    unittest.main()

@@ -10,11 +10,11 @@ import subprocess
 import time
 import unittest
 
-from harness import (COMMAND, EMULATED, FIRST_LINE, PROMPT, SECOND_LINE, SLOWDOWN, error_line,
+from harness import (COMMAND, FIRST_LINE, PROMPT, SECOND_LINE, SLOWDOWN, WINDOWS, error_line,
                      sorted_output)
 
 WAIT = 5 * SLOWDOWN  # seconds; only a hung program takes this long
-PADDING = 65_536  # past any buffer size the stream library picks
+READ_SIZE = 65_536  # the most the program takes in one read
 
 
 def read_until(fd, expected, received=b""):
@@ -34,17 +34,6 @@ def read_until(fd, expected, received=b""):
     return received
 
 
-def write_within(fd, data, deadline):
-    """Writes all of data to fd, failing once the monotonic clock passes
-    deadline: a program that stops reading fails the test, not hangs it."""
-    os.set_blocking(fd, False)
-    while data:
-        remaining = deadline - time.monotonic()
-        if remaining <= 0 or not select.select([], [fd], [], remaining)[1]:
-            raise AssertionError(f"the program stopped reading, {len(data)} bytes short")
-        data = data[os.write(fd, data):]
-
-
 def read_to_end(fd):
     received = b""
     while select.select([fd], [], [], WAIT)[0]:
@@ -56,6 +45,12 @@ def read_to_end(fd):
             break
         received += chunk
     return received
+
+
+def at_read_ends(data):
+    """`data` in pieces as long as the program's reads, so that the first ends
+    at byte 65,536. A packet socket takes records up to that size whole."""
+    return [data[start:start + READ_SIZE] for start in range(0, len(data), READ_SIZE)]
 
 
 class PipeTest(unittest.TestCase):
@@ -112,13 +107,15 @@ class HeldOpenInputTest(unittest.TestCase):
                     try:
                         status = process.wait(timeout=SLOWDOWN)
                     except subprocess.TimeoutExpired:
+                        process.kill()  # or leaving the block waits on it without end
                         self.fail("still waiting after the bad word")
                     self.assertEqual(status, 1)
                     self.assertEqual(process.stderr.read(), error_line(message))
 
 
-@unittest.skipIf(EMULATED or not hasattr(socket, "SOCK_SEQPACKET"),
-                 "packet sockets reach only a program of this platform's own")
+@unittest.skipIf(WINDOWS, "wine's reads of a socket for a Windows program wait on past an empty "
+                 "record")
+@unittest.skipIf(not hasattr(socket, "SOCK_SEQPACKET"), "this system has no packet sockets")
 class EmptyRecordTest(unittest.TestCase):
     """A source that gives an empty read before its writer is done, as an empty
     record of a packet socket does. To a read of the input that is its end: the
@@ -153,55 +150,76 @@ class EmptyRecordTest(unittest.TestCase):
                 self.assertEqual((process.returncode, *result), (status, stdout, stderr))
 
 
+@unittest.skipIf(not hasattr(socket, "SOCK_SEQPACKET"), "this system has no packet sockets")
 class PieceByPieceTest(unittest.TestCase):
-    """Numbers that arrive split across separate reads of the input."""
+    """Numbers that arrive split across separate reads of the input. Each piece
+    is one record of a packet socket, which one read takes whole and alone,
+    so that a read ends where the case says, whatever the timing."""
 
     CASES = [
-        # (pieces written one at a time, exit status, standard output)
+        # (pieces, one a read, exit status, standard output, the error message)
         # A number cut at every place, with and without sign and leading zeros.
-        ([b"2 " + number[:cut], number[cut:] + b" 5"], 0, sorted_output([int(number), 5]))
+        ([b"2 " + number[:cut], number[cut:] + b" 5"], 0, sorted_output([int(number), 5]), None)
         for number in (b"-2147483648", b"+0002147483647", b"1000000000", b"1234567", b"-12")
         for cut in range(1, len(number))
     ] + [
-        ([b"3 1 21474", b"83647 -", b"7\n"], 0, sorted_output([-7, 1, 2**31 - 1])),
-        ([b"2 0000", b"0000", b"5 +", b"9"], 0, sorted_output([5, 9])),
-        ([b"2 -", b"2147483648 ", b"0"], 0, sorted_output([-(2**31), 0])),
-        ([b"1 214748364", b"8"], 1, PROMPT + FIRST_LINE),
+        ([b"3 1 21474", b"83647 -", b"7\n"], 0, sorted_output([-7, 1, 2**31 - 1]), None),
+        ([b"2 0000", b"0000", b"5 +", b"9"], 0, sorted_output([5, 9]), None),
+        ([b"2 -", b"2147483648 ", b"0"], 0, sorted_output([-(2**31), 0]), None),
+        # A read of a single byte is a piece like any other, not the end.
+        ([b"1", b" 5"], 0, sorted_output([5]), None),
+        # The lookahead past a number's sixteen bytes, where the next read
+        # carries on its digits.
+        ([b"1 -000000000000001", b"2"], 0, sorted_output([-12]), None),
+        ([b"1 214748364", b"8"], 1, PROMPT + FIRST_LINE,
+         "element 1 of 1 is out of range (-2147483648 to 2147483647)"),
         # Far out of range, however the pieces fall.
-        ([b"1 " + b"9" * 15, b"9" * 20 + b" "], 1, PROMPT + FIRST_LINE),
-        ([b"1 -", b"x"], 1, PROMPT + FIRST_LINE),
+        ([b"1 " + b"9" * 15, b"9" * 20 + b" "], 1, PROMPT + FIRST_LINE,
+         "element 1 of 1 is out of range (-2147483648 to 2147483647)"),
+        ([b"1 -", b"x"], 1, PROMPT + FIRST_LINE, 'element 1 of 1 is not a whole number: "-x"'),
     ] + [
         # A number that starts just before a refill of the buffer, wherever it falls.
-        ([b"1" + b" " * (PADDING - shift) + b"-2147483648"], 0, sorted_output([-(2**31)]))
+        (at_read_ends(b"1" + b" " * (READ_SIZE - shift) + b"-2147483648"), 0,
+         sorted_output([-(2**31)]), None)
         for shift in range(12)
     ] + [
-        ([b"1 " + b"0" * (PADDING - shift) + b"2147483647"], 0, sorted_output([2**31 - 1]))
+        (at_read_ends(b"1 " + b"0" * (READ_SIZE - shift) + b"2147483647"), 0,
+         sorted_output([2**31 - 1]), None)
         for shift in range(12)
     ]
 
     def test_numbers_split_across_reads(self):
-        for pieces, status, stdout in self.CASES:
+        for pieces, status, stdout, message in self.CASES:
             with self.subTest(pieces=[piece[-24:] for piece in pieces]):
-                process = subprocess.Popen(COMMAND, stdin=subprocess.PIPE,
-                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-                with process:
-                    read_until(process.stdout.fileno(), PROMPT)
-                    deadline = time.monotonic() + WAIT
-                    for piece in pieces:
-                        for start in range(0, len(piece), 4093):
-                            write_within(process.stdin.fileno(), piece[start:start + 4093],
-                                         deadline)
-                        time.sleep(0.05)  # lets the program read the piece on its own
-                    process.stdin.close()
-                    self.assertEqual(process.wait(timeout=WAIT), status)
-                    self.assertEqual(PROMPT + process.stdout.read(), stdout)
-                    # The program's own error line, and nothing else.
-                    stderr = process.stderr.read()
-                    self.assertEqual(stderr.startswith(b"insertionSort: "), status != 0, stderr)
-                    self.assertEqual(stderr.count(b"\n"), status)
+                sender, receiver = socket.socketpair(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+                # Room for every piece at once, and a bound on each send that
+                # a program that stops reading makes wait.
+                sender.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 1 << 20)
+                sender.settimeout(WAIT)
+                with sender:
+                    with receiver:
+                        process = subprocess.Popen(COMMAND, stdin=receiver,
+                                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                    with process:
+                        try:
+                            for piece in pieces:
+                                sender.send(piece)
+                        except TimeoutError:
+                            process.kill()
+                            self.fail("the program stopped reading")
+                        except OSError:
+                            pass  # it ended before the last piece; what it wrote tells
+                        sender.close()  # the end of the input, after the last piece
+                        try:
+                            result = process.communicate(timeout=WAIT)
+                        except subprocess.TimeoutExpired:
+                            process.kill()
+                            self.fail("the program never ended")
+                self.assertEqual((process.returncode, *result),
+                                 (status, stdout, error_line(message) if message else b""))
 
 
-@unittest.skipIf(EMULATED, "an emulated program gets no terminal of its platform's own")
+@unittest.skipIf(WINDOWS, "a Windows program under wine sees wine's console, not the terminal")
 class TerminalTest(unittest.TestCase):
     """The screen a person sees: the program's output and the terminal's echo."""
 

@@ -10,7 +10,7 @@ import tempfile
 import unittest
 
 import harness
-from harness import EMULATED, PROGRAM, SANITIZED, WORKERS
+from harness import EMULATED, PROGRAM, RUN_TIMEOUT, SANITIZED, WORKERS, head_of, hung
 
 SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "valgrind.supp")
 VALGRIND_ERROR = 99
@@ -31,9 +31,14 @@ RUNS = [
     (b"2 1 -2147483649", 1),
     (b"5 1 2 3", 1),
     (b"200000 1 2 3", 1),
-    # A piece of output filled to its last byte with the longest number.
+    # A piece of output filled to its last byte with the longest number, and
+    # one number more than it holds, which a piece one number too full would
+    # write past its end.
     (b"5461 " + b"-2147483648 " * 5461, 0),
+    (b"5462 " + b"-2147483648 " * 5462, 0),
 ]
+# A run under memcheck takes about a second, most of it valgrind's own start.
+MEMCHECK_TIMEOUT = 2 * RUN_TIMEOUT  # seconds
 
 
 def memcheck(stdin, stdout=subprocess.DEVNULL):
@@ -42,7 +47,15 @@ def memcheck(stdin, stdout=subprocess.DEVNULL):
                "--show-leak-kinds=all", "--errors-for-leak-kinds=all", "--track-origins=yes",
                f"--suppressions={SUPPRESSIONS}", PROGRAM]
     given = {"input": stdin} if isinstance(stdin, bytes) else {"stdin": stdin}
-    return subprocess.run(command, **given, stdout=stdout, stderr=subprocess.PIPE, timeout=60)
+    # After a run that hangs, the rest fail at once, as the harness's do.
+    if hung:
+        raise AssertionError(f"not run: an earlier run hung, on {hung[0]!r}")
+    try:
+        return subprocess.run(command, **given, stdout=stdout, stderr=subprocess.PIPE,
+                              timeout=MEMCHECK_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        hung.append(head_of(stdin))
+        raise
 
 
 @unittest.skipIf(CANNOT_RUN, CANNOT_RUN)

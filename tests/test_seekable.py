@@ -4,11 +4,10 @@ just past the last number it used, so that the next reader of the same open file
 gets the rest, as the standard tools do; and the file is read in pieces, which
 may end anywhere."""
 
-import subprocess
 import tempfile
 import unittest
 
-from harness import COMMAND, RUN_TIMEOUT, error_line, read_all, sorted_output
+from harness import error_line, read_all, run, sorted_output
 
 MiB = 1024 * 1024
 PADDING = 65_536  # past any piece size the reading picks
@@ -47,8 +46,8 @@ class SeekableInputTest(unittest.TestCase):
                 shared.write(stdin)
                 shared.seek(0)
                 # The program and the test share one open file, and so its offset.
-                result = subprocess.run(COMMAND, stdin=shared, capture_output=True,
-                                        timeout=RUN_TIMEOUT)
+                # After a run that hangs, the rest fail at once.
+                result = run(shared)
                 self.assertEqual((result.returncode, result.stdout), (0, sorted_output(numbers)))
                 self.assertEqual(read_all(shared.fileno()), rest)
 
@@ -59,8 +58,7 @@ class SeekableInputTest(unittest.TestCase):
             with self.subTest(shift=shift), tempfile.TemporaryFile() as stdin:
                 stdin.write(b"1" + b" " * (PADDING - 1 - shift) + b"abcdefgh 5")
                 stdin.seek(0)
-                result = subprocess.run(COMMAND, stdin=stdin, capture_output=True,
-                                        timeout=RUN_TIMEOUT)
+                result = run(stdin)
                 self.assertEqual(result.stderr, error_line('element 1 of 1 is not a whole '
                                                            'number: "abcdefgh"'))
                 self.assertEqual(result.returncode, 1)
