@@ -4,7 +4,8 @@ standard integer extraction accepts, and every kind of bad input."""
 
 import unittest
 
-from harness import FIRST_LINE, PROMPT, RANGE, error_line, run, sorted_output
+from harness import (EMULATED, FIRST_LINE, PROMPT, RANGE, WINDOWS, error_line, run,
+                     sorted_output)
 
 INT_MAX = 2**31 - 1
 INT_MIN = -(2**31)
@@ -28,6 +29,11 @@ NOT_NUMBER_STARTS = [(b"\x00", "\\x00"), (b"\x05", "\\x05"), (b"\x08", "\\x08"),
                      (b"\xb0", "\\xb0"), (b"\xb9", "\\xb9"), (b"\xca", "\\xca"),
                      (b"\xcf", "\\xcf"), (b"\xd5", "\\xd5"), (b"\xfa", "\\xfa"),
                      (b"\xff", "\\xff")]
+# Under wine every run is a new Windows process, many times slower. The reading
+# and the sort are the same code on every platform, run through every row
+# natively and under qemu-user, so a Windows build takes every third of the
+# rows made by the loops below, and all those written out.
+GENERATED_STRIDE = 3 if WINDOWS and EMULATED else 1
 # The output goes out in pieces of as many of the longest numbers as fit in 64 KiB.
 PIECE_OF_LONGEST = 65536 // 12
 
@@ -111,10 +117,10 @@ GOOD = [
     for index, stop in enumerate(NUMBER_ENDS)
     for sign in [(b"", b"-", b"+")[(length + index) % 3]]
     for room in (b"2" + b" " * 16, b"")
-] + [
+][::GENERATED_STRIDE] + [
     (b"%d " % len(numbers) + b" ".join(b"%d" % n for n in numbers), numbers)
     for numbers in sort_cases()
-]
+][::GENERATED_STRIDE]
 
 # (standard input, what reaches standard output, the error message)
 BAD = [
