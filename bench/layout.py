@@ -7,7 +7,7 @@ the CMake build in --build does, links the program behind a padding object of
 0, 8, 16 and so on to 56 bytes, which moves the code after it as any unrelated
 code in front of it would, and times each build on the same random input in
 turns with the textbook loop. For each it prints where the sort's scan loop,
-eight elements a step, landed, how many 64-byte fetch lines it takes against
+four elements a step, landed, how many 64-byte fetch lines it takes against
 the fewest its length needs, and its median time against the textbook loop's.
 Exits 1 when one is slower than --limit times the textbook loop.
 
@@ -46,7 +46,7 @@ SOURCES = {"program": "src/insertionSort.cpp", "textbook": "bench/plain_insertio
 SORT_SYMBOL = "_Z13insertionSortPii"  # the program's insertionSort
 OFFSETS = tuple(range(0, 64, 8))
 FETCH_LINE = 64
-ELEMENTS_PER_STEP = 8  # of the scan loop
+ELEMENTS_PER_STEP = 4  # of the scan loop
 BRANCH = re.compile(r"^\s*([0-9a-f]+):\s+(\S+)\s+([0-9a-f]+) <")
 INSTRUCTION = re.compile(r"^\s*([0-9a-f]+):")
 KNOWN_COMPILERS = ("GNU", "Clang")
@@ -98,9 +98,9 @@ def build_variants(build, folder, layout_flags):
 
 
 def scan_loop(executable, symbol):
-    """(start, length) of the sort's scan loop, eight elements a step, in the
+    """(start, length) of the sort's scan loop, four elements a step, in the
     function `symbol`: the shortest stretch that a conditional branch back
-    closes with at least eight conditional branches out of it, one for each
+    closes with at least four conditional branches out of it, one for each
     element that can stop the scan. Clang's scan of the last few elements one
     at a time is shorter, with one way out, and a branch back to the top of
     the pass from inside the scan closes a longer stretch of fewer ways out."""

@@ -81,12 +81,11 @@ inline bool shiftNextFour(std::int32_t* elements, std::int32_t& j, std::int32_t 
 // Shifts the elements from elements[j] down one place right while each is
 // greater than key; returns the index of the one that is not, or -1. Equals
 //   while (j >= 0 && elements[j] > key) { elements[j + 1] = elements[j]; --j; }
-// taking two steps of shiftNextFour a turn while eight elements lie in front.
+// taking steps of shiftNextFour while four elements lie in front.
 inline std::int32_t shiftGreater(std::int32_t* elements, std::int32_t j, std::int32_t key) {
-  // Two steps a turn, so that the loop's own test and branch come once for eight.
-  constexpr std::int32_t elementsPerTurn = 8;
-  while (j >= elementsPerTurn - 1) {
-    if (!shiftNextFour(elements, j, key) || !shiftNextFour(elements, j, key)) {
+  constexpr std::int32_t elementsPerStep = 4;
+  while (j >= elementsPerStep - 1) {
+    if (!shiftNextFour(elements, j, key)) {
       return j;
     }
   }

@@ -509,7 +509,7 @@ std::string scanCase(const char* name, std::int32_t j, std::int32_t stop, bool e
                          std::to_string(stop));
 }
 
-// shiftGreater for each length from 0 to 24, three turns of eight and the
+// shiftGreater for each length from 0 to 24, six steps of four and the
 // rest, with the element that stops it at each place, or none.
 void checkShiftGreater() {
   for (std::int32_t length = 0; length <= 24; ++length) {

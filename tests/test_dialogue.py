@@ -39,9 +39,9 @@ PIECE_OF_LONGEST = 65536 // 12
 
 
 def sort_cases():
-    """Lists that take the sort's scan, eight elements a step in two halves of
-    four and then one, through its edges at every count up to 17, so at every
-    remainder of the step."""
+    """Lists that take the sort's scan, four elements a step and then one,
+    through its edges at every count up to 17, so at every remainder of the
+    step."""
     for count in range(18):
         yield list(range(count))
         yield list(range(count, 0, -1))
