@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "../src/insertionSort.cpp"
+#include "shown.h"
 
 #if defined(__linux__)
 #include <sched.h>
@@ -54,22 +55,6 @@ void fail(const std::string& what) {
     const std::lock_guard lock(reportLock);
     std::fprintf(stderr, "FAIL %s\n", what.c_str());
   }
-}
-
-// The bytes of text for a failure's line, escaped as C would.
-std::string shown(std::string_view text) {
-  std::string out;
-  for (const char character : text) {
-    const auto byte = static_cast<unsigned char>(character);
-    if (byte >= ' ' && byte <= '~' && byte != '\\') {
-      out += character;
-    } else {
-      std::array<char, 8> hex{};
-      std::snprintf(hex.data(), hex.size(), "\\x%02x", byte);
-      out += hex.data();
-    }
-  }
-  return out;
 }
 
 // The processors this run may use: a run pinned to a few must not share them

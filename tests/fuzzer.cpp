@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "../src/insertionSort.cpp"
+#include "shown.h"
 
 namespace {
 
@@ -34,22 +35,6 @@ struct Pieces {
 };
 
 Pieces pieces;
-
-// The input's bytes for a line of a failure, escaped as C would.
-std::string shown(std::string_view text) {
-  std::string out;
-  for (const char character : text) {
-    const auto byte = static_cast<unsigned char>(character);
-    if (byte >= ' ' && byte <= '~' && byte != '\\') {
-      out += character;
-    } else {
-      std::array<char, 8> hex{};
-      std::snprintf(hex.data(), hex.size(), "\\x%02x", byte);
-      out += hex.data();
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
