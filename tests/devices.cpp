@@ -274,7 +274,7 @@ void checkDigitCountAndFormat(std::uint32_t value) {
 // Reading
 
 // The eight digits of value, below 10^8, one a byte as digit values, the
-// weightiest in the lowest byte.
+// most significant in the lowest byte.
 std::uint64_t digitValues(std::uint32_t value) {
   std::uint64_t word = 0;
   for (int place = 7; place >= 0; --place, value /= 10) {

@@ -10,9 +10,11 @@ them takes the program in build/ to be one for this machine."""
 
 import os
 import platform
+import select
 import shlex
 import subprocess
 import sys
+import time
 import unittest
 
 # The built program: the one CMake names, or the one in the repository's build/,
@@ -59,6 +61,9 @@ SLOWDOWN = 4 if SANITIZED or EMULATED else 1
 # A sound run of any test's input ends well within this; one that waits for
 # input it does not need, or loops at its end, fails after it.
 RUN_TIMEOUT = 10 * SLOWDOWN  # seconds
+# What a test waits for one answer of a run in progress; only a hung program
+# takes this long.
+WAIT = 5 * SLOWDOWN  # seconds
 
 
 def target_line_end():
@@ -113,20 +118,27 @@ def head_of(stdin):
         return repr(stdin).encode()
 
 
-def run(stdin, arguments=(), **kwargs):
-    """Runs the program on `stdin`, bytes sent through a pipe or an open file
-    given as it is; returns the completed process."""
+def run_bounded(command, stdin, timeout, **kwargs):
+    """Runs `command` on `stdin`, bytes sent through a pipe or an open file
+    given as it is, for at most `timeout` seconds; returns the completed
+    process. Once a run has hung, fails at once."""
     if hung:
-        raise AssertionError(f"not run: an earlier run hung, on {hung[0][:40]!r}")
+        raise AssertionError(f"not run: an earlier run hung, on {hung[0]!r}")
     given = {"input": stdin} if isinstance(stdin, bytes) else {"stdin": stdin}
+    try:
+        return subprocess.run(command, **given, timeout=timeout, **kwargs)
+    except subprocess.TimeoutExpired:
+        hung.append(head_of(stdin))
+        raise
+
+
+def run(stdin, arguments=(), **kwargs):
+    """Runs the program on `stdin`, bytes or an open file, as run_bounded
+    does, within RUN_TIMEOUT; returns the completed process."""
 
     def attempt():
-        try:
-            return subprocess.run([*COMMAND, *arguments], **given, capture_output=True,
-                                  timeout=RUN_TIMEOUT, **kwargs)
-        except subprocess.TimeoutExpired:
-            hung.append(head_of(stdin))
-            raise
+        return run_bounded([*COMMAND, *arguments], stdin, RUN_TIMEOUT, capture_output=True,
+                           **kwargs)
 
     result = attempt()
     # Under load an emulator now and then fails to start the program at all:
@@ -139,6 +151,23 @@ def run(stdin, arguments=(), **kwargs):
             stdin.seek(0)
         result = attempt()
     return result
+
+
+def read_until(fd, expected, received=b""):
+    """Reads from fd until `received` ends with `expected`; returns all bytes read."""
+    deadline = time.monotonic() + WAIT
+    while not received.endswith(expected):
+        remaining = deadline - time.monotonic()
+        if remaining <= 0 or not select.select([fd], [], [], remaining)[0]:
+            raise AssertionError(f"waited for {expected!r}, got {received!r}")
+        try:
+            chunk = os.read(fd, 4096)
+        except OSError:  # a pseudo-terminal whose other side closed
+            chunk = b""
+        if not chunk:
+            raise AssertionError(f"output ended before {expected!r}, got {received!r}")
+        received += chunk
+    return received
 
 
 def read_all(fd):

@@ -7,7 +7,6 @@ import concurrent.futures
 import os
 import re
 import resource
-import select
 import shutil
 import signal
 import subprocess
@@ -17,11 +16,11 @@ import time
 import unittest
 
 from harness import (COMMAND, EMULATED, FIRST_LINE, PROMPT, RUN_TIMEOUT, SANITIZED, SECOND_LINE,
-                     SLOWDOWN, WINDOWS, error_line, own_lines, read_all, run, sorted_output)
+                     WAIT, WINDOWS, error_line, own_lines, read_all, read_until, run,
+                     sorted_output)
 
 KiB = 1024
 MiB = 1024 * KiB
-WAIT = 5 * SLOWDOWN  # seconds; only a run that waits for input takes this long
 # The reasons a Windows program's C runtime gives under wine, where they are
 # not the POSIX ones: a pipe with no reader, and the host's file size limit,
 # which Windows does not have, both come out as EINVAL.
@@ -60,21 +59,6 @@ def kill_and_wait(process):
     process.kill()
     with process:  # closes its pipes, then waits, which the kill makes short
         pass
-
-
-def read_within(fd, size, deadline):
-    """Reads `size` bytes from fd, or fewer where it ends; fails the test once
-    the monotonic clock passes deadline, so that a silent program fails it."""
-    received = b""
-    while len(received) < size:
-        remaining = deadline - time.monotonic()
-        if remaining <= 0 or not select.select([fd], [], [], remaining)[0]:
-            raise AssertionError(f"waited for {size} bytes, got {received!r}")
-        chunk = os.read(fd, size - len(received))
-        if not chunk:
-            break
-        received += chunk
-    return received
 
 
 # Libraries that the tests build for the host's C library and preload into a
@@ -213,10 +197,8 @@ class DeadOutputTest(unittest.TestCase):
                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                            preexec_fn=ignore_sigpipe)
                 self.addCleanup(kill_and_wait, process)
-                deadline = time.monotonic() + WAIT
                 for shown, typed in before_leaving:
-                    self.assertEqual(read_within(process.stdout.fileno(), len(shown), deadline),
-                                     shown)
+                    self.assertEqual(read_until(process.stdout.fileno(), shown), shown)
                     process.stdin.write(typed)
                     process.stdin.flush()
                 process.stdout.close()

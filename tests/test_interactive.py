@@ -10,28 +10,10 @@ import subprocess
 import time
 import unittest
 
-from harness import (COMMAND, FIRST_LINE, PROMPT, SECOND_LINE, SLOWDOWN, WINDOWS, error_line,
-                     sorted_output)
+from harness import (COMMAND, FIRST_LINE, PROMPT, SECOND_LINE, SLOWDOWN, WAIT, WINDOWS,
+                     error_line, read_until, sorted_output)
 
-WAIT = 5 * SLOWDOWN  # seconds; only a hung program takes this long
 READ_SIZE = 65_536  # the most the program takes in one read
-
-
-def read_until(fd, expected, received=b""):
-    """Reads from fd until `received` ends with `expected`; returns all bytes read."""
-    deadline = time.monotonic() + WAIT
-    while not received.endswith(expected):
-        remaining = deadline - time.monotonic()
-        if remaining <= 0 or not select.select([fd], [], [], remaining)[0]:
-            raise AssertionError(f"waited for {expected!r}, got {received!r}")
-        try:
-            chunk = os.read(fd, 4096)
-        except OSError:  # a pseudo-terminal whose other side closed
-            chunk = b""
-        if not chunk:
-            raise AssertionError(f"output ended before {expected!r}, got {received!r}")
-        received += chunk
-    return received
 
 
 def read_to_end(fd):

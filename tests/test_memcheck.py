@@ -10,7 +10,7 @@ import tempfile
 import unittest
 
 import harness
-from harness import EMULATED, PROGRAM, RUN_TIMEOUT, SANITIZED, WORKERS, head_of, hung
+from harness import EMULATED, PROGRAM, RUN_TIMEOUT, SANITIZED, WORKERS, run_bounded
 
 SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "valgrind.supp")
 VALGRIND_ERROR = 99
@@ -46,16 +46,7 @@ def memcheck(stdin, stdout=subprocess.DEVNULL):
     command = ["valgrind", "-q", f"--error-exitcode={VALGRIND_ERROR}", "--leak-check=full",
                "--show-leak-kinds=all", "--errors-for-leak-kinds=all", "--track-origins=yes",
                f"--suppressions={SUPPRESSIONS}", PROGRAM]
-    given = {"input": stdin} if isinstance(stdin, bytes) else {"stdin": stdin}
-    # After a run that hangs, the rest fail at once, as the harness's do.
-    if hung:
-        raise AssertionError(f"not run: an earlier run hung, on {hung[0]!r}")
-    try:
-        return subprocess.run(command, **given, stdout=stdout, stderr=subprocess.PIPE,
-                              timeout=MEMCHECK_TIMEOUT)
-    except subprocess.TimeoutExpired:
-        hung.append(head_of(stdin))
-        raise
+    return run_bounded(command, stdin, MEMCHECK_TIMEOUT, stdout=stdout, stderr=subprocess.PIPE)
 
 
 @unittest.skipIf(CANNOT_RUN, CANNOT_RUN)
