@@ -2,9 +2,10 @@
 // insertionSort: asks how many numbers follow, reads them from standard input,
 // sorts them with a straight insertion sort and prints them on one line.
 //
-// The sort comes first; the rest follows a run: the platform layer (the few
-// calls made of the system), reading the integers, writing them, the error
-// line and memory, then main.
+// The sort comes first, then what the run is made of: numbers in decimal, the
+// error line, the platform layer (the few calls made of the system), reading
+// the integers, writing them, memory, and main. The program needs the C
+// library alone: no exceptions, and no heap but the storage for the numbers.
 
 #include <algorithm>
 #include <array>
@@ -15,11 +16,8 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <new>
 #include <optional>
 #include <span>
-#include <stdexcept>
-#include <string>
 #include <string_view>
 
 #if defined(INSERTIONSORT_TEST_PLATFORM)
@@ -45,15 +43,20 @@
 #error "insertionSort needs the POSIX calls (read, write, poll, lseek) or the Windows ones"
 #endif
 
+// Every function but main and the two the dialogue is made of, insertionSort
+// and inputArray, is local to this file.
+
 // ---------------------------------------------------------------------------
 // The sort
+
+namespace {
 
 // One step of the scan of insertionSort: shifts elements[j] down to
 // elements[j - 3] one place right while each is greater than key. Returns true
 // with j lowered by four when all four moved, else false with j at the one that
 // stopped the scan. Assumes j >= 3. Equals four turns of
 //   while (j >= 0 && elements[j] > key) { elements[j + 1] = elements[j]; --j; }
-// with the test j >= 0 made once for the four.
+// with no test of j, as j >= 3 holds for all four.
 inline bool shiftNextFour(std::int32_t* elements, std::int32_t& j, std::int32_t key) {
   if (elements[j] <= key) {
     return false;
@@ -97,6 +100,8 @@ inline std::int32_t shiftGreater(std::int32_t* elements, std::int32_t j, std::in
   return j;
 }
 
+}  // namespace
+
 // Sorts elements[0, count) into ascending order in place, keeping equal values
 // in their input order. A count below 2 leaves the storage untouched.
 void insertionSort(std::int32_t* elements, std::int32_t count) {
@@ -107,57 +112,205 @@ void insertionSort(std::int32_t* elements, std::int32_t count) {
   }
 }
 
+namespace {
+
+// ---------------------------------------------------------------------------
+// Numbers in decimal, for the output and for the error line
+
+// NOLINTBEGIN(readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
+
+// The eight decimal digits of value, below 10^8, with leading zeros, as ASCII
+// bytes in the order they are written, the first in the lowest byte. Equals
+//   std::uint64_t word = 0;
+//   for (int i = 7; i >= 0; --i, value /= 10) word |= std::uint64_t{'0' + value % 10} << 8 * i;
+// splitting value into halves, then pairs, then digits, each step for all parts
+// at once. The quotients come from multiplications: x * 5243 >> 19 is x / 100
+// for every x below 43,699, and the halves are below 10,000; x * 103 >> 10 is
+// x / 10 below 179, and the pairs are below 100. No product reaches the part
+// beside it.
+constexpr std::uint64_t formatEightDigits(std::uint32_t value) {
+  std::uint64_t parts = value / 10000 | std::uint64_t{value % 10000} << 32U;
+  const std::uint64_t hundreds = (parts * 5243 >> 19U) & 0x0000007f0000007f;
+  parts = hundreds | (parts - hundreds * 100) << 16U;
+  const std::uint64_t tens = (parts * 103 >> 10U) & 0x000f000f000f000f;
+  parts = tens | (parts - tens * 10) << 8U;
+  return parts + 0x3030303030303030;
+}
+
+// The number of decimal digits of value, below 10^8, 0 counting as one. Equals
+//   std::to_string(value).size()
+// by a binary search of the powers of ten: sorted output keeps neighbours the
+// same length, so each comparison is predicted.
+constexpr int digitCount(std::uint32_t value) {
+  if (value < 10000) {
+    if (value < 100) {
+      return value < 10 ? 1 : 2;
+    }
+    return value < 1000 ? 3 : 4;
+  }
+  if (value < 1000000) {
+    return value < 100000 ? 5 : 6;
+  }
+  return value < 10000000 ? 7 : 8;
+}
+
+// Writes the eight bytes of word at out, the lowest first. Compilers make this
+// one store where the byte order allows.
+inline void storeEightBytes(char* out, std::uint64_t word) {
+  for (std::size_t i = 0; i < 8; ++i) {
+    out[i] = static_cast<char>(word >> (8 * i));
+  }
+}
+
+// The two digits of each number below 100, side by side: those of n at 2 * n.
+constexpr std::array<char, 200> digitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (std::size_t number = 0; number < 100; ++number) {
+    pairs[2 * number] = static_cast<char>('0' + number / 10);
+    pairs[2 * number + 1] = static_cast<char>('0' + number % 10);
+  }
+  return pairs;
+}();
+
+// The length of the longest number formatNumber writes.
+constexpr std::size_t maxNumberLength = std::string_view("-2147483648").size();
+
+// Writes value in decimal at out and returns the end of it. Assumes room for
+// maxNumberLength bytes, which may be written past the end returned. Equals
+//   std::to_chars(out, out + maxNumberLength, value).ptr
+// writing the last eight digits at once, and the one or two before them, if
+// any, one on its own or two from digitPairs.
+inline char* formatNumber(char* out, std::int32_t value) {
+  auto magnitude = static_cast<std::uint32_t>(value);
+  if (value < 0) {
+    *out++ = '-';
+    // The least 32-bit value has no positive counterpart; modulo 2^32 it does.
+    magnitude = 0U - magnitude;
+  }
+  constexpr std::uint32_t tenToTheEight = 100000000;
+  if (magnitude < tenToTheEight) {
+    const int leadingZeros = 8 - digitCount(magnitude);
+    storeEightBytes(out, formatEightDigits(magnitude) >> (8 * leadingZeros));
+    return out + 8 - leadingZeros;
+  }
+  // At most 21: one digit or two.
+  const std::uint32_t high = magnitude / tenToTheEight;
+  const std::uint32_t low = magnitude - high * tenToTheEight;
+  if (high >= 10) {
+    std::memcpy(out, &digitPairs[2 * std::size_t{high}], 2);
+    out += 2;
+  } else {
+    *out++ = static_cast<char>('0' + high);
+  }
+  storeEightBytes(out, formatEightDigits(low));
+  return out + 8;
+}
+
+// NOLINTEND(readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
+
+// ---------------------------------------------------------------------------
+// The error line
+
+// Text built in a fixed buffer, as a failure's message is: building it calls
+// nothing that could run out of memory or change errno. What does not fit is
+// cut.
+struct Message {
+  std::array<char, 256> bytes;
+  std::size_t length;
+};
+
+// Appends text to message, as much of it as fits.
+void append(Message& message, std::string_view text) {
+  const std::size_t length = std::min(text.size(), message.bytes.size() - message.length);
+  std::copy_n(text.data(), length, message.bytes.data() + message.length);
+  message.length += length;
+}
+
+// Appends value in decimal to message, as the output writes it.
+void appendNumber(Message& message, std::int32_t value) {
+  std::array<char, maxNumberLength> digits{};
+  const char* const end = formatNumber(digits.data(), value);
+  append(message, {digits.data(), static_cast<std::size_t>(end - digits.data())});
+}
+
+std::string_view text(const Message& message) { return {message.bytes.data(), message.length}; }
+
+// The line fail writes: "insertionSort: ", message, then ": " and reason when
+// there is a reason, and a line end, which is kept however long the rest is.
+Message errorLine(std::string_view message, const char* reason) {
+  Message line{};
+  append(line, "insertionSort: ");
+  append(line, message);
+  if (reason != nullptr) {
+    append(line, ": ");
+    append(line, reason);
+  }
+  line.length = std::min(line.length, line.bytes.size() - 1);
+  line.bytes[line.length++] = '\n';
+  return line;
+}
+
+// The messages of a failed call; the reason follows them.
+constexpr std::string_view cannotRead = "cannot read the input";
+constexpr std::string_view cannotWrite = "cannot write the output";
+// The reason for a write that returns having written nothing, for which the
+// system gives none: retried, it would never end.
+constexpr const char* nothingWritten = "nothing was written";
+
 // ---------------------------------------------------------------------------
 // The platform layer: the standard library promises too little about what has
 // arrived on the input, the offset of a file and why a write failed, so these
-// are the only calls made of the system.
+// are the only calls made of the system. Each that can fail ends the run there
+// through fail, with the reason the system gave at the failing call.
 //
-//   prepareStandardInput()       makes standard input give its bytes as they are.
-//   readAvailable(buffer)        waits until a byte is available or the input has
-//                                ended, then reads what is available, up to the
-//                                buffer's size; 0 only at the end of the input.
-//   inputAvailable()             whether readAvailable would return at once.
-//   leaveUnusedInput(unused)     steps a regular file's offset back over the last
-//                                `unused` bytes read, for the next reader.
-//   writeAll(descriptor, bytes)  writes all of bytes; 0, or the reason it failed.
-//   closeOutput()                closes standard output; 0, or the reason.
+//   prepareStandardInput()      makes standard input give its bytes as they are.
+//   readAvailable(buffer)       waits until a byte is available or the input has
+//                               ended, then reads what is available, up to the
+//                               buffer's size; 0 only at the end of the input.
+//   inputAvailable()            whether readAvailable would return at once.
+//   leaveUnusedInput(unused)    steps a regular file's offset back over the last
+//                               `unused` bytes read, for the next reader.
+//   writeOutput(bytes)          writes all of bytes to standard output.
+//   closeOutput()               closes standard output.
 //   adviseHugePages(storage, size)  asks for huge pages, where there are any.
-//
-// readAvailable throws std::runtime_error naming the reason a read failed;
-// writeAll and closeOutput return it instead, as the error line goes out
-// through writeAll too, where there is nowhere left to throw to.
+//   fail(message, reason)       ends the run as err(3) does: writes errorLine
+//                               to standard error in one write, so that runs
+//                               sharing it never mix their lines, and exits 1.
 
+constexpr int standardInput = 0;
 constexpr int standardOutput = 1;
 constexpr int standardError = 2;
-
-#if defined(INSERTIONSORT_TEST_PLATFORM)
 
 void prepareStandardInput();
 std::size_t readAvailable(std::span<char> buffer);
 bool inputAvailable();
 void leaveUnusedInput(std::size_t unused);
-int writeAll(int descriptor, std::string_view bytes);
-int closeOutput();
+void writeOutput(std::string_view bytes);
+void closeOutput();
 void adviseHugePages(void* storage, std::size_t size);
+[[noreturn]] void fail(std::string_view message, const char* reason = nullptr);
+
+#if defined(INSERTIONSORT_TEST_PLATFORM)
 
 #elif defined(_WIN32)
 
-// The Windows handle behind descriptor 0.
-HANDLE standardInputHandle() { return reinterpret_cast<HANDLE>(_get_osfhandle(0)); }
+// The Windows handle behind standard input.
+HANDLE standardInputHandle() { return reinterpret_cast<HANDLE>(_get_osfhandle(standardInput)); }
 
 void prepareStandardInput() {
   // Text mode turns each \r\n into one byte, so that a file's offset no longer
   // counts what was read; \r is white space anyway. A console keeps text mode,
   // in which Ctrl-Z ends the input.
-  if (_isatty(0) == 0) {
-    _setmode(0, _O_BINARY);
+  if (_isatty(standardInput) == 0) {
+    _setmode(standardInput, _O_BINARY);
   }
 }
 
 std::size_t readAvailable(std::span<char> buffer) {
-  const int length = _read(0, buffer.data(), static_cast<unsigned>(buffer.size()));
+  const int length = _read(standardInput, buffer.data(), static_cast<unsigned>(buffer.size()));
   if (length < 0) {
-    throw std::runtime_error(std::string("cannot read the input: ") + std::strerror(errno));
+    const int reason = errno;
+    fail(cannotRead, std::strerror(reason));
   }
   return static_cast<std::size_t>(length);
 }
@@ -180,25 +333,40 @@ bool inputAvailable() {
 
 void leaveUnusedInput(std::size_t unused) {
   if (GetFileType(standardInputHandle()) == FILE_TYPE_DISK) {
-    static_cast<void>(_lseeki64(0, -static_cast<__int64>(unused), SEEK_CUR));
+    static_cast<void>(_lseeki64(standardInput, -static_cast<__int64>(unused), SEEK_CUR));
   }
 }
 
 // Standard output and error stay in text mode, so that their lines end in \r\n.
-int writeAll(int descriptor, std::string_view bytes) {
+void writeOutput(std::string_view bytes) {
   while (!bytes.empty()) {
-    const int written = _write(descriptor, bytes.data(), static_cast<unsigned>(bytes.size()));
+    const int written = _write(standardOutput, bytes.data(), static_cast<unsigned>(bytes.size()));
     if (written < 0) {
-      return errno;
+      const int reason = errno;
+      fail(cannotWrite, std::strerror(reason));
+    }
+    if (written == 0) {
+      fail(cannotWrite, nothingWritten);
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
-  return 0;
 }
 
-int closeOutput() { return _close(standardOutput) == 0 ? 0 : errno; }
+void closeOutput() {
+  if (_close(standardOutput) != 0) {
+    const int reason = errno;
+    fail(cannotWrite, std::strerror(reason));
+  }
+}
 
 void adviseHugePages(void* /*storage*/, std::size_t /*size*/) {}
+
+void fail(std::string_view message, const char* reason) {
+  const Message line = errorLine(message, reason);
+  // A failure of this write has nowhere left to be told.
+  static_cast<void>(_write(standardError, line.bytes.data(), static_cast<unsigned>(line.length)));
+  std::exit(1);
+}
 
 #else
 
@@ -207,43 +375,56 @@ void prepareStandardInput() {
 }
 
 std::size_t readAvailable(std::span<char> buffer) {
-  ssize_t length = 0;
-  // A signal that interrupts the wait is no failure of the input.
-  do {
-    length = ::read(STDIN_FILENO, buffer.data(), buffer.size());
-  } while (length < 0 && errno == EINTR);
-  if (length < 0) {
-    throw std::runtime_error(std::string("cannot read the input: ") + std::strerror(errno));
+  for (;;) {
+    const ssize_t length = ::read(standardInput, buffer.data(), buffer.size());
+    if (length >= 0) {
+      return static_cast<std::size_t>(length);
+    }
+    const int reason = errno;
+    // A signal that interrupts the wait is no failure of the input.
+    if (reason != EINTR) {
+      fail(cannotRead, std::strerror(reason));
+    }
   }
-  return static_cast<std::size_t>(length);
 }
 
 bool inputAvailable() {
-  pollfd input = {STDIN_FILENO, POLLIN, 0};
+  pollfd input = {standardInput, POLLIN, 0};
   // The end of the input, or a failure, counts too: a read would not wait for them.
   return ::poll(&input, 1, 0) > 0;
 }
 
 void leaveUnusedInput(std::size_t unused) {
   struct stat status = {};
-  if (::fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode)) {
-    static_cast<void>(::lseek(STDIN_FILENO, -static_cast<off_t>(unused), SEEK_CUR));
+  if (::fstat(standardInput, &status) == 0 && S_ISREG(status.st_mode)) {
+    static_cast<void>(::lseek(standardInput, -static_cast<off_t>(unused), SEEK_CUR));
   }
 }
 
-int writeAll(int descriptor, std::string_view bytes) {
+void writeOutput(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-    if (written < 0 && errno != EINTR) {
-      return errno;
+    const ssize_t written = ::write(standardOutput, bytes.data(), bytes.size());
+    if (written < 0) {
+      const int reason = errno;
+      if (reason != EINTR) {
+        fail(cannotWrite, std::strerror(reason));
+      }
+      continue;
     }
-    bytes.remove_prefix(static_cast<std::size_t>(std::max<ssize_t>(written, 0)));
+    if (written == 0) {
+      fail(cannotWrite, nothingWritten);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
   }
-  return 0;
 }
 
 // Some systems report a failed write only here, as a full disk over NFS.
-int closeOutput() { return ::close(standardOutput) == 0 ? 0 : errno; }
+void closeOutput() {
+  if (::close(standardOutput) != 0) {
+    const int reason = errno;
+    fail(cannotWrite, std::strerror(reason));
+  }
+}
 
 // Filling a large storage then takes one page fault for each huge page rather
 // than one for each page. The advice promises nothing; a refusal is no failure.
@@ -262,6 +443,14 @@ void adviseHugePages([[maybe_unused]] void* storage, [[maybe_unused]] std::size_
     static_cast<void>(::madvise(first, room / page * page, MADV_HUGEPAGE));
   }
 #endif
+}
+
+void fail(std::string_view message, const char* reason) {
+  const Message line = errorLine(message, reason);
+  // A failure of this write has nowhere left to be told; a signal is retried.
+  while (::write(standardError, line.bytes.data(), line.length) < 0 && errno == EINTR) {
+  }
+  std::exit(1);
 }
 
 #endif
@@ -326,47 +515,69 @@ struct Subject {
 
 enum class ReadFailure { inputEnded, notAnInteger, outOfRange };
 
-// The failure of a read of subject, with its message; badWord is the quoted
+// Ends the run with the failure of a read of subject; badWord is the quoted
 // word that is not an integer.
-std::runtime_error readError(ReadFailure failure, const Subject& subject,
-                             std::string_view badWord = {}) {
+[[noreturn]] void failRead(ReadFailure failure, const Subject& subject,
+                           std::string_view badWord = {}) {
   if (failure == ReadFailure::inputEnded && !subject.element) {
-    return std::runtime_error("input ended before the number of elements");
+    fail("input ended before the number of elements");
   }
+  Message message{};
   if (failure == ReadFailure::inputEnded) {
-    return std::runtime_error("input ended after " + std::to_string(*subject.element - 1) + " of " +
-                              std::to_string(subject.count) + " elements");
+    append(message, "input ended after ");
+    appendNumber(message, *subject.element - 1);
+    append(message, " of ");
+    appendNumber(message, subject.count);
+    append(message, " elements");
+    fail(text(message));
   }
-  const std::string name = subject.element ? "element " + std::to_string(*subject.element) +
-                                                 " of " + std::to_string(subject.count)
-                                           : "the number of elements";
+  if (subject.element) {
+    append(message, "element ");
+    appendNumber(message, *subject.element);
+    append(message, " of ");
+    appendNumber(message, subject.count);
+  } else {
+    append(message, "the number of elements");
+  }
   if (failure == ReadFailure::notAnInteger) {
-    return std::runtime_error(name + " is not a whole number: " + std::string(badWord));
+    append(message, " is not a whole number: ");
+    append(message, badWord);
+  } else {
+    append(message, " is out of range (-2147483648 to 2147483647)");
   }
-  return std::runtime_error(name + " is out of range (-2147483648 to 2147483647)");
+  fail(text(message));
 }
 
-// A byte of a bad word as an error line shows it: printable ASCII as it is, with
-// a backslash before " and \, any other byte as \xNN, so that no control byte
-// reaches the terminal.
-std::string escapeByte(char character) {
+// Writes a byte of a bad word at out as an error line shows it and returns the
+// end: printable ASCII as it is, with a backslash before " and \, any other
+// byte as \xNN, so that no control byte reaches the terminal. Assumes room for
+// 4 bytes.
+char* escapeByte(char* out, char character) {
   const auto byte = static_cast<unsigned char>(character);
   if (byte == '"' || byte == '\\') {
-    return {'\\', character};
+    *out++ = '\\';
   }
   if (byte >= ' ' && byte <= '~') {
-    return {character};
+    *out++ = character;
+    return out;
   }
   constexpr std::string_view hexDigits = "0123456789abcdef";
-  return {'\\', 'x', hexDigits[byte / 16], hexDigits[byte % 16]};
+  *out++ = '\\';
+  *out++ = 'x';
+  *out++ = hexDigits[byte / 16];
+  *out++ = hexDigits[byte % 16];
+  return out;
 }
 
-// The bad word at input.next, after sign, in quotes for an error line: up to
+// Appends to quoted the bad word at input.next, after sign, in quotes: up to
 // white space or to the end of what is available, never waiting for more. One
-// longer than 32 characters as shown is cut after the last byte that fits whole.
-std::string quoteBadWord(std::string_view sign, InputBuffer& input) {
+// longer than 32 characters as shown is cut after the last byte that fits
+// whole, and "..." follows.
+void quoteBadWord(Message& quoted, std::string_view sign, InputBuffer& input) {
   constexpr std::size_t longestShown = 32;
-  std::string shown(sign);
+  append(quoted, "\"");
+  const std::size_t start = quoted.length;
+  append(quoted, sign);
   for (;;) {
     if (input.next == input.end && !(inputAvailable() && refill(input))) {
       break;
@@ -374,20 +585,19 @@ std::string quoteBadWord(std::string_view sign, InputBuffer& input) {
     if (isSpace(*input.next)) {
       break;
     }
-    const std::string escaped = escapeByte(*input.next);
-    if (shown.size() + escaped.size() > longestShown) {
-      shown += "...";
+    std::array<char, 4> escaped{};
+    const char* const escapedEnd = escapeByte(escaped.data(), *input.next);
+    const std::string_view shown(escaped.data(),
+                                 static_cast<std::size_t>(escapedEnd - escaped.data()));
+    if (quoted.length - start + shown.size() > longestShown) {
+      append(quoted, "...");
       break;
     }
-    shown += escaped;
+    append(quoted, shown);
     ++input.next;
   }
-  return '"' + shown + '"';
+  append(quoted, "\"");
 }
-
-// From this magnitude on, an integer is out of range for either sign; capping
-// there keeps one of any length from overflowing the sum.
-constexpr std::int64_t magnitudeCap = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 2;
 
 // Sets value to magnitude with its sign and returns true when that fits in 32
 // bits; returns false and leaves value alone otherwise.
@@ -403,12 +613,13 @@ constexpr bool applySign(bool negative, std::int64_t magnitude, std::int32_t& va
 
 // Reads the next integer, taking the bytes `std::cin >> value` takes for an int
 // in the classic locale: white space, an optional sign, decimal digits. Refills
-// as it needs, so that an integer may be split anywhere. Throws readError for
-// subject when the input ends first or no 32-bit integer stands there.
+// as it needs, so that an integer may be split anywhere. Ends the run through
+// failRead for subject when the input ends first or no 32-bit integer stands
+// there, as soon as that is certain.
 std::int32_t readInteger(InputBuffer& input, const Subject& subject) {
   while ((input.next = skipSpace(input.next, input.end)) == input.end) {
     if (!refill(input)) {
-      throw readError(ReadFailure::inputEnded, subject);
+      failRead(ReadFailure::inputEnded, subject);
     }
   }
   const bool negative = *input.next == '-';
@@ -416,22 +627,25 @@ std::int32_t readInteger(InputBuffer& input, const Subject& subject) {
   input.next += hasSign ? 1 : 0;
   constexpr std::int64_t radix = 10;
   std::int64_t magnitude = 0;
+  std::int32_t value = 0;
   bool sawDigit = false;
   // The digits end at a byte that is not one, or where the input ends.
   do {
     for (; input.next != input.end && isDigit(*input.next); ++input.next) {
-      magnitude = std::min(magnitude * radix + (*input.next - '0'), magnitudeCap);
+      magnitude = magnitude * radix + (*input.next - '0');
+      // A digit more only makes the magnitude larger, so no wait for one.
+      if (!applySign(negative, magnitude, value)) {
+        failRead(ReadFailure::outOfRange, subject);
+      }
       sawDigit = true;
     }
   } while (input.next == input.end && refill(input));
   if (!sawDigit) {
     // The sign as a text of its own: a refill may have overwritten it.
     const std::string_view sign = !hasSign ? "" : negative ? "-" : "+";
-    throw readError(ReadFailure::notAnInteger, subject, quoteBadWord(sign, input));
-  }
-  std::int32_t value = 0;
-  if (!applySign(negative, magnitude, value)) {
-    throw readError(ReadFailure::outOfRange, subject);
+    Message badWord{};
+    quoteBadWord(badWord, sign, input);
+    failRead(ReadFailure::notAnInteger, subject, text(badWord));
   }
   return value;
 }
@@ -444,7 +658,10 @@ constexpr std::uint64_t everyByte = 0x0101010101010101;
 
 // The eight bytes at text as one word, the first lowest whatever the machine's
 // byte order, each less '0', so that a digit is its value. Equals
-//   for (int i = 0; i < 8; ++i) word |= std::uint64_t{(unsigned char)text[i]} << 8 * i;
+//   std::uint64_t word = 0;
+//   for (int i = 0; i < 8; ++i) {
+//     word |= std::uint64_t{static_cast<unsigned char>(text[i])} << 8 * i;
+//   }
 //   return word ^ everyByte * '0';
 inline std::uint64_t loadDigitWord(const char* text) {
   std::uint64_t bytes = 0;
@@ -460,21 +677,30 @@ inline std::uint64_t loadDigitWord(const char* text) {
   return bytes ^ everyByte * '0';
 }
 
-// Flags in the top half of the bytes of loadDigitWord's word that are not
-// digits: 0 when all eight are, else countr_zero(flags) / 8 is the index of the
-// first that is not; the bytes after it may be flagged or not. Equals, for that,
-//   for (int i = 0; i < 8; ++i) if ((word >> 8 * i & 0xff) > 9) return std::uint64_t{0xf0} << 8 *
-//   i; return 0;
-// testing all eight at once: a digit is 0 to 9, so neither it nor it plus 6
-// reaches 16, and only a byte that is no digit can carry into the next.
+// Flags, in the upper half of their bytes, the bytes of loadDigitWord's word
+// that are not digits: 0 when all eight are digits, else the lowest byte
+// flagged is the first that is not one; the bytes after it may be flagged or
+// not. So for a word that is not all digits, countr_zero(flags) / 8 equals the
+// i that this ends with:
+//   int i = 0;
+//   while ((word >> 8 * i & 0xff) <= 9) ++i;
+// All eight are tested at once: a digit is 0 to 9, so neither it nor it plus 6
+// reaches 16 or carries into the next byte. The first byte that is no digit
+// is at least 10, with no carry into it, so it plus 6 reaches 16; where that
+// sum wraps past 255, the byte itself is at least 16, and the or keeps it.
 constexpr std::uint64_t nonDigitFlags(std::uint64_t word) {
   return ((word + everyByte * 6) | word) & everyByte * 0xf0;
 }
 
 // The value of eight decimal digits, one a byte, the most significant in the
 // lowest byte. Equals
-//   for (int i = 0; i < 8; ++i) value = value * 10 + (digits >> 8 * i & 0xff);
-// with three multiplications: pairs, then fours, then all eight side by side.
+//   std::int64_t value = 0;
+//   for (int i = 0; i < 8; ++i) {
+//     value = value * 10 + static_cast<std::int64_t>(digits >> 8 * i & 0xff);
+//   }
+// with three multiplications: one makes each pair of digits its value, in the
+// first byte of the pair, and two weigh the four pairs and add them up in the
+// word's upper half.
 constexpr std::int64_t parseEightDigits(std::uint64_t digits) {
   digits = digits * 10 + (digits >> 8U);
   digits = ((digits & 0x000000ff000000ff) * (100 + (1000000ULL << 32U)) +
@@ -543,9 +769,11 @@ constexpr std::ptrdiff_t fastPathLookahead = 17;
 
 // NOLINTEND(readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
 
+}  // namespace
+
 // Fills elements[0, count) with the next count integers of input, read as
-// readInteger reads them. Throws its readError for the first that is missing
-// or bad.
+// readInteger reads them. Ends the run through failRead at the first that is
+// missing or bad.
 void inputArray(std::int32_t* elements, std::int32_t count, InputBuffer& input) {
   for (std::int32_t k = 0; k < count; ++k) {
     input.next = skipSpace(input.next, input.end);
@@ -557,110 +785,17 @@ void inputArray(std::int32_t* elements, std::int32_t count, InputBuffer& input) 
   }
 }
 
+namespace {
+
 // ---------------------------------------------------------------------------
 // Writing the integers
 
-// NOLINTBEGIN(readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
-
-// The eight decimal digits of value, below 10^8, with leading zeros, as ASCII
-// bytes in the order they are written, the first in the lowest byte. Equals
-//   for (int i = 7; i >= 0; --i, value /= 10) word |= std::uint64_t{'0' + value % 10} << 8 * i;
-// splitting value into halves, then pairs, then digits, each step for all parts
-// at once: the quotients by 100 and by 10 come from multiplications exact for
-// parts that small.
-constexpr std::uint64_t formatEightDigits(std::uint32_t value) {
-  std::uint64_t parts = value / 10000 | std::uint64_t{value % 10000} << 32U;
-  const std::uint64_t hundreds = (parts * 5243 >> 19U) & 0x0000007f0000007f;
-  parts = hundreds | (parts - hundreds * 100) << 16U;
-  const std::uint64_t tens = (parts * 103 >> 10U) & 0x000f000f000f000f;
-  parts = tens | (parts - tens * 10) << 8U;
-  return parts + 0x3030303030303030;
-}
-
-// The number of decimal digits of value, below 10^8, 0 counting as one. Equals
-// std::to_string(value).size(), by a binary search of the powers of ten: sorted
-// output keeps neighbours the same length, so each comparison is predicted.
-constexpr int digitCount(std::uint32_t value) {
-  if (value < 10000) {
-    if (value < 100) {
-      return value < 10 ? 1 : 2;
-    }
-    return value < 1000 ? 3 : 4;
-  }
-  if (value < 1000000) {
-    return value < 100000 ? 5 : 6;
-  }
-  return value < 10000000 ? 7 : 8;
-}
-
-// Writes the eight bytes of word at out, the lowest first. Compilers make this
-// one store where the byte order allows.
-inline void storeEightBytes(char* out, std::uint64_t word) {
-  for (std::size_t i = 0; i < 8; ++i) {
-    out[i] = static_cast<char>(word >> (8 * i));
-  }
-}
-
-// The two digits of each number below 100, side by side: those of n at 2 * n.
-constexpr std::array<char, 200> digitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (std::size_t number = 0; number < 100; ++number) {
-    pairs.at(2 * number) = static_cast<char>('0' + number / 10);
-    pairs.at(2 * number + 1) = static_cast<char>('0' + number % 10);
-  }
-  return pairs;
-}();
-
-// Writes value in decimal at out and returns the end of it. Assumes room for 11
-// bytes, which may be written past the end returned. Equals
-//   std::to_chars(out, out + 11, value).ptr
-// writing the last eight digits at once, and the two before them, if any, from digitPairs.
-inline char* formatNumber(char* out, std::int32_t value) {
-  auto magnitude = static_cast<std::uint32_t>(value);
-  if (value < 0) {
-    *out++ = '-';
-    // The least 32-bit value has no positive counterpart; modulo 2^32 it does.
-    magnitude = 0U - magnitude;
-  }
-  constexpr std::uint32_t tenToTheEight = 100000000;
-  if (magnitude < tenToTheEight) {
-    const int leadingZeros = 8 - digitCount(magnitude);
-    storeEightBytes(out, formatEightDigits(magnitude) >> (8 * leadingZeros));
-    return out + 8 - leadingZeros;
-  }
-  // At most 21: one digit or two.
-  const std::uint32_t high = magnitude / tenToTheEight;
-  const std::uint32_t low = magnitude - high * tenToTheEight;
-  if (high >= 10) {
-    std::memcpy(out, &digitPairs[2 * std::size_t{high}], 2);
-    out += 2;
-  } else {
-    *out++ = static_cast<char>('0' + high);
-  }
-  storeEightBytes(out, formatEightDigits(low));
-  return out + 8;
-}
-
-// NOLINTEND(readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
-
 // The width of the longest number that formatNumber writes, with its space.
-constexpr std::size_t maxNumberWidth = std::string_view("-2147483648 ").size();
+constexpr std::size_t maxNumberWidth = maxNumberLength + 1;
 
 // As many of the longest numbers as fit in 64 KiB and no byte more, so that a
 // write past it shows in a memory check.
 constexpr std::size_t outputBufferSize = (std::size_t{64} << 10U) / maxNumberWidth * maxNumberWidth;
-
-// The failure of a write or close of standard output, for reason, an errno value.
-std::runtime_error outputError(int reason) {
-  return std::runtime_error(std::string("cannot write the output: ") + std::strerror(reason));
-}
-
-// Writes bytes to standard output, or throws outputError.
-void writeOutput(std::string_view bytes) {
-  if (const int reason = writeAll(standardOutput, bytes); reason != 0) {
-    throw outputError(reason);
-  }
-}
 
 // Writes elements[0, count) to standard output, each followed by one space,
 // formatted into buffer, which holds at least maxNumberWidth bytes, and written
@@ -681,86 +816,57 @@ void printArray(const std::int32_t* elements, std::int32_t count, std::span<char
 }
 
 // ---------------------------------------------------------------------------
-// Failures and memory
+// Memory
 
-// Writes "insertionSort: message" and a line end to standard error in one write,
-// so that runs sharing standard error never mix their lines, built without the
-// heap, so that it still goes out when memory has run out.
-void writeErrorLine(std::string_view message) noexcept {
-  constexpr std::string_view prefix = "insertionSort: ";
-  std::array<char, 512> line{};
-  // Room is kept for the line end however long the message is.
-  const std::size_t messageLength = std::min(message.size(), line.size() - prefix.size() - 1);
-  char* end = std::copy(prefix.begin(), prefix.end(), line.begin());
-  end = std::copy_n(message.data(), messageLength, end);
-  *end++ = '\n';
-  // A failure here has nowhere left to be told.
-  static_cast<void>(
-      writeAll(standardError, {line.data(), static_cast<std::size_t>(end - line.data())}));
-}
-
-// The new-handler: ends the run when memory runs out anywhere but in the storage
-// for the numbers. It throws nothing, as under the tightest limits even the
-// exception object cannot be had.
-// GCOVR_EXCL_START: _Exit skips writing out the coverage counters; the memory tests run it.
-void failOutOfMemory() {
-  writeErrorLine("not enough memory");
-  std::_Exit(1);
-}
-// GCOVR_EXCL_STOP
-
-// Obtains storage for count numbers, an empty one for a count below 1, left
-// unfilled, or throws std::runtime_error when there is not enough memory.
-std::unique_ptr<std::int32_t[]> allocateElements(std::int32_t count) {
-  // Without the new-handler for this one request, so that a count too large for
-  // the memory at hand is named in the error line.
-  const std::new_handler handler = std::set_new_handler(nullptr);
-  // Unfilled, a huge count with short input costs only what is read.
-  const auto length = static_cast<std::size_t>(std::max(count, 0));
-  std::unique_ptr<std::int32_t[]> elements(new (std::nothrow) std::int32_t[length]);
-  std::set_new_handler(handler);
-  if (!elements) {
-    throw std::runtime_error("not enough memory for " + std::to_string(count) + " elements");
+// Storage for count numbers, left unfilled, so that a huge count with short
+// input costs only what is read; none for a count below 1, which reads
+// nothing into it. Ends the run when there is not enough memory.
+std::int32_t* allocateElements(std::int32_t count) {
+  if (count < 1) {
+    return nullptr;
   }
-  adviseHugePages(elements.get(), sizeof(std::int32_t) * length);
+  const std::size_t size = sizeof(std::int32_t) * static_cast<std::size_t>(count);
+  auto* const elements = static_cast<std::int32_t*>(std::malloc(size));
+  if (elements == nullptr) {
+    Message message{};
+    append(message, "not enough memory for ");
+    appendNumber(message, count);
+    append(message, " elements");
+    fail(text(message));
+  }
+  adviseHugePages(elements, size);
   return elements;
 }
 
+}  // namespace
+
 #if !defined(INSERTIONSORT_TEST_PLATFORM)
 
-// Runs the dialogue once. Exits 0 after printing the sorted numbers, or 1 after
-// one line on standard error when the input, the output or memory fails.
+// Runs the dialogue once. Exits 0 after printing the sorted numbers, or 1
+// through fail, with one line on standard error, when the input, the output or
+// memory fails.
 int main() {
-  // First of all, so that running out of memory anywhere is reported.
-  std::set_new_handler(failOutOfMemory);
-  try {
-    prepareStandardInput();
-    // Both buffers before the first line, so that a run that has printed its
-    // last line needs no more memory. On the heap, so that a small stack will
-    // do, and unfilled, as each is written before it is read.
-    const std::unique_ptr<char[]> inputStorage(new char[inputBufferSize]);
-    const std::unique_ptr<char[]> outputStorage(new char[outputBufferSize]);
-    InputBuffer input = {.buffer = {inputStorage.get(), inputBufferSize},
-                         .next = inputStorage.get(),
-                         .end = inputStorage.get(),
-                         .ended = false};
-    // Each line is written before the next read, so that it shows first.
-    writeOutput("Enter the number of element: ");
-    const std::int32_t count = readInteger(input, {.element = std::nullopt});
-    const auto elements = allocateElements(count);
-    writeOutput("Input the elements of array\n");
-    inputArray(elements.get(), count, input);
-    insertionSort(elements.get(), count);
-    writeOutput("printing the sorted array\n");
-    printArray(elements.get(), count, {outputStorage.get(), outputBufferSize});
-    if (const int reason = closeOutput(); reason != 0) {
-      throw outputError(reason);
-    }
-    leaveUnusedInput(static_cast<std::size_t>(input.end - input.next));
-  } catch (const std::runtime_error& failure) {
-    writeErrorLine(failure.what());
-    return 1;
-  }
+  prepareStandardInput();
+  // Static, so that they are no allocation and a small stack will do. The
+  // system gives them as zero pages when they are first written.
+  static std::array<char, inputBufferSize> inputStorage;
+  static std::array<char, outputBufferSize> outputStorage;
+  InputBuffer input = {.buffer = inputStorage,
+                       .next = inputStorage.data(),
+                       .end = inputStorage.data(),
+                       .ended = false};
+  // Each line is written before the next read, so that it shows first.
+  writeOutput("Enter the number of element: ");
+  const std::int32_t count = readInteger(input, {.element = std::nullopt});
+  std::int32_t* const elements = allocateElements(count);
+  writeOutput("Input the elements of array\n");
+  inputArray(elements, count, input);
+  insertionSort(elements, count);
+  writeOutput("printing the sorted array\n");
+  printArray(elements, count, outputStorage);
+  std::free(elements);
+  closeOutput();
+  leaveUnusedInput(static_cast<std::size_t>(input.end - input.next));
   return 0;
 }
 

@@ -30,16 +30,18 @@
 #include <sched.h>
 #endif
 
-// The devices read and write nothing, so none of the platform's calls is made.
+namespace {
+
+// The devices read and write nothing, and none fails, so none of the
+// platform's calls is made.
 void prepareStandardInput() { std::abort(); }
 std::size_t readAvailable(std::span<char> /*buffer*/) { std::abort(); }
 bool inputAvailable() { std::abort(); }
 void leaveUnusedInput(std::size_t /*unused*/) { std::abort(); }
-int writeAll(int /*descriptor*/, std::string_view /*bytes*/) { std::abort(); }
-int closeOutput() { std::abort(); }
+void writeOutput(std::string_view /*bytes*/) { std::abort(); }
+void closeOutput() { std::abort(); }
 void adviseHugePages(void* /*storage*/, std::size_t /*size*/) { std::abort(); }
-
-namespace {
+void fail(std::string_view /*message*/, const char* /*reason*/) { std::abort(); }
 
 // ---------------------------------------------------------------------------
 // Reporting and sweeping
@@ -49,7 +51,7 @@ std::atomic<std::uint64_t> failures{0};
 
 // Counts a mismatch and prints the first few of them, so that a broken device
 // shows its cases without burying the log.
-void fail(const std::string& what) {
+void mismatch(const std::string& what) {
   constexpr std::uint64_t shownFailures = 20;
   if (failures.fetch_add(1) < shownFailures) {
     const std::lock_guard lock(reportLock);
@@ -142,7 +144,7 @@ void checkFormatNumber(std::int32_t value) {
   const std::string_view want(expected.data(),
                               static_cast<std::size_t>(expectedEnd - expected.data()));
   if (got != want || written.back() != untouched) {
-    fail("formatNumber(" + std::to_string(value) + ") wrote \"" + shown(got) + "\"" +
+    mismatch("formatNumber(" + std::to_string(value) + ") wrote \"" + shown(got) + "\"" +
          (written.back() == untouched ? "" : " and a byte past its room"));
   }
 }
@@ -237,7 +239,7 @@ void checkFormatNumberRun(std::uint64_t first, std::uint64_t last) {
   const char* const expectedEnd = std::to_chars(expected.begin(), expected.end(), last).ptr;
   if (counter.positive() !=
       std::string_view(expected.data(), static_cast<std::size_t>(expectedEnd - expected.data()))) {
-    fail("the decimal counter from " + std::to_string(first) + " reached \"" +
+    mismatch("the decimal counter from " + std::to_string(first) + " reached \"" +
          std::string(counter.positive()) + "\" at " + std::to_string(last));
   }
 }
@@ -260,12 +262,12 @@ void checkDigitCountAndFormat(std::uint32_t value) {
   std::size_t length = 0;
   const std::array<char, 8> padded = eightDigits(value, length);
   if (digitCount(value) != static_cast<int>(length)) {
-    fail("digitCount(" + std::to_string(value) + ") = " + std::to_string(digitCount(value)));
+    mismatch("digitCount(" + std::to_string(value) + ") = " + std::to_string(digitCount(value)));
   }
   const std::uint64_t word = formatEightDigits(value);
   for (std::size_t i = 0; i < padded.size(); ++i) {
     if (static_cast<char>(word >> (8 * i)) != padded.at(i)) {
-      fail("formatEightDigits(" + std::to_string(value) + ") byte " + std::to_string(i));
+      mismatch("formatEightDigits(" + std::to_string(value) + ") byte " + std::to_string(i));
     }
   }
 }
@@ -286,7 +288,7 @@ std::uint64_t digitValues(std::uint32_t value) {
 // parseEightDigits of the eight digits of value, below 10^8, is value.
 void checkParseEightDigits(std::uint32_t value) {
   if (parseEightDigits(digitValues(value)) != value) {
-    fail("parseEightDigits of the digits of " + std::to_string(value) + " gave " +
+    mismatch("parseEightDigits of the digits of " + std::to_string(value) + " gave " +
          std::to_string(parseEightDigits(digitValues(value))));
   }
 }
@@ -324,17 +326,17 @@ void checkDigitWindow(const std::array<char, 8>& text) {
     const std::uint64_t flag = flags >> (8 * i) & 0xffU;
     const bool digit = referenceDigit(text.at(i));
     if (digit ? value != static_cast<std::uint64_t>(text.at(i) - '0') : value <= 9) {
-      fail("loadDigitWord(\"" + shown({text.data(), text.size()}) + "\") byte " +
+      mismatch("loadDigitWord(\"" + shown({text.data(), text.size()}) + "\") byte " +
            std::to_string(i) + " = " + std::to_string(value));
     }
     if (!firstFound && (digit ? flag != 0 : flag == 0)) {
-      fail("nonDigitFlags of \"" + shown({text.data(), text.size()}) + "\" byte " +
+      mismatch("nonDigitFlags of \"" + shown({text.data(), text.size()}) + "\" byte " +
            std::to_string(i) + " = " + std::to_string(flag));
     }
     firstFound = firstFound || !digit;
   }
   if ((flags & ~(everyByte * 0xf0U)) != 0) {
-    fail("nonDigitFlags of \"" + shown({text.data(), text.size()}) + "\" outside the upper halves");
+    mismatch("nonDigitFlags of \"" + shown({text.data(), text.size()}) + "\" outside the upper halves");
   }
 }
 
@@ -372,7 +374,7 @@ void checkFastPath(std::vector<char>& lookahead, std::string_view text) {
   const bool right = expected ? taken && value == expected->first && used == expected->second
                               : !taken && value == untouched && used == 0;
   if (!right) {
-    fail("readIntegerFast(\"" + shown(text) + "\") = " + (taken ? "true" : "false") + ", " +
+    mismatch("readIntegerFast(\"" + shown(text) + "\") = " + (taken ? "true" : "false") + ", " +
          std::to_string(value) + " after " + std::to_string(used) + " bytes; want " +
          (expected ? std::to_string(expected->first) + " after " +
                          std::to_string(expected->second) + " bytes"
@@ -422,8 +424,8 @@ void checkFastPathWindows() {
   }
 }
 
-// applySign at the range's edges, with each sign, and at the cap that the
-// byte-at-a-time reading holds a magnitude to.
+// applySign at the range's edges, with each sign, and past them as far as the
+// byte-at-a-time reading goes: one digit after a magnitude that still fits.
 void checkApplySign() {
   struct Case {
     bool negative;
@@ -440,11 +442,8 @@ void checkApplySign() {
       Case{true, 2147483647, -2147483647},
       Case{true, 2147483648, std::numeric_limits<std::int32_t>::min()},
       Case{true, 2147483649, std::nullopt},
-      // Any magnitude held at the cap is out of range, and the cap is past the
-      // least value's magnitude.
-      Case{false, magnitudeCap, std::nullopt},
-      Case{true, magnitudeCap, std::nullopt},
-      Case{true, magnitudeCap - 1, std::numeric_limits<std::int32_t>::min()},
+      Case{false, 21474836479, std::nullopt},
+      Case{true, 21474836489, std::nullopt},
       Case{false, std::int64_t{1} << 40U, std::nullopt},
       Case{true, std::int64_t{1} << 40U, std::nullopt},
   };
@@ -453,7 +452,7 @@ void checkApplySign() {
     std::int32_t value = untouched;
     const bool fits = applySign(row.negative, row.magnitude, value);
     if (fits != row.value.has_value() || value != row.value.value_or(untouched)) {
-      fail(std::string("applySign(") + (row.negative ? "-" : "+") + std::to_string(row.magnitude) +
+      mismatch(std::string("applySign(") + (row.negative ? "-" : "+") + std::to_string(row.magnitude) +
            ") = " + (fits ? "true, " : "false, ") + std::to_string(value));
     }
   }
@@ -506,7 +505,7 @@ void checkShiftGreater() {
         const std::int32_t expectedStop =
             referenceScan(expected.data() + guards, length - 1, length);
         if (stopped != expectedStop || storage != expected) {
-          fail(scanCase("shiftGreater", length - 1, stop, equal) + " returned " +
+          mismatch(scanCase("shiftGreater", length - 1, stop, equal) + " returned " +
                std::to_string(stopped) + (storage == expected ? "" : " and moved other elements"));
         }
       }
@@ -526,7 +525,7 @@ void checkShiftNextFour() {
         const bool allMoved = shiftNextFour(storage.data() + guards, stepped, key);
         const std::int32_t expectedStep = referenceScan(expected.data() + guards, j, 4);
         if (allMoved != (expectedStep == j - 4) || stepped != expectedStep || storage != expected) {
-          fail(scanCase("shiftNextFour", j, stop, equal) + " returned " +
+          mismatch(scanCase("shiftNextFour", j, stop, equal) + " returned " +
                (allMoved ? "true" : "false") + " at " + std::to_string(stepped) +
                (storage == expected ? "" : " and moved other elements"));
         }
@@ -611,10 +610,10 @@ int main(int argc, char** argv) {
       const auto character = static_cast<char>(byte);
       if (isSpace(character) !=
           (std::string_view(" \t\n\v\f\r").find(character) != std::string_view::npos)) {
-        fail("isSpace(" + std::to_string(byte) + ")");
+        mismatch("isSpace(" + std::to_string(byte) + ")");
       }
       if (isDigit(character) != referenceDigit(character)) {
-        fail("isDigit(" + std::to_string(byte) + ")");
+        mismatch("isDigit(" + std::to_string(byte) + ")");
       }
     }
   });
@@ -629,12 +628,19 @@ int main(int argc, char** argv) {
       } else {
         std::snprintf(expected.data(), expected.size(), "\\x%02x", static_cast<unsigned>(byte));
       }
-      if (escapeByte(character) != expected.data()) {
-        fail("escapeByte(" + std::to_string(byte) + ") = \"" + shown(escapeByte(character)) + "\"");
+      // Room past the four bytes it may write, so that a byte written there shows.
+      std::array<char, 8> written{};
+      written.fill('#');
+      const char* const end = escapeByte(written.data(), character);
+      const std::string_view got(written.data(), static_cast<std::size_t>(end - written.data()));
+      if (got != expected.data() || got.size() > 4 ||
+          std::string_view(end, static_cast<std::size_t>(written.data() + written.size() - end))
+              .find_first_not_of('#') != std::string_view::npos) {
+        mismatch("escapeByte(" + std::to_string(byte) + ") = \"" + shown(got) + "\"");
       }
     }
   });
-  device("applySign", "the range's edges with each sign, the cap", checkApplySign);
+  device("applySign", "the range's edges with each sign, and past them", checkApplySign);
   device("shiftGreater", "lengths 0-24, the stop at each place, equal or smaller",
          checkShiftGreater);
   device("shiftNextFour", "j 3-11, the stop at each place, equal or smaller", checkShiftNextFour);

@@ -4,7 +4,8 @@
 // through the program's own readInteger and inputArray, with the platform's
 // reads stood in for, and must come out as a plain reference on
 // std::from_chars says: the numbers and where reading stopped, or the whole
-// message of the failure.
+// message of the failure, which the stand-in for fail throws rather than end
+// the process.
 //
 // The fuzzer's bytes: the first sets the size of the input buffer, 1 to 80
 // bytes; the second, the number of piece lengths that follow it, 0 to 7, each
@@ -36,7 +37,10 @@ struct Pieces {
 
 Pieces pieces;
 
-}  // namespace
+// A failure of the reading, with the message of its error line.
+struct Failure {
+  std::string message;
+};
 
 // What is left of the current piece, up to the buffer's size; 0 once the input
 // is used up. A read after that would wait on a terminal a second time.
@@ -66,14 +70,17 @@ std::size_t readAvailable(std::span<char> buffer) {
 // Like a file: all of the input is there to be read until it is used up.
 bool inputAvailable() { return pieces.delivered < pieces.input.size(); }
 
+// The message of the error line, thrown for program() to catch.
+void fail(std::string_view message, const char* reason) {
+  throw Failure{std::string(message) + (reason == nullptr ? "" : ": " + std::string(reason))};
+}
+
 // The reading makes none of the other calls.
 void prepareStandardInput() { std::abort(); }
 void leaveUnusedInput(std::size_t /*unused*/) { std::abort(); }
-int writeAll(int /*descriptor*/, std::string_view /*bytes*/) { std::abort(); }
-int closeOutput() { std::abort(); }
+void writeOutput(std::string_view /*bytes*/) { std::abort(); }
+void closeOutput() { std::abort(); }
 void adviseHugePages(void* /*storage*/, std::size_t /*size*/) { std::abort(); }
-
-namespace {
 
 // ---------------------------------------------------------------------------
 // The reference, from the rules the README gives
@@ -167,7 +174,7 @@ Outcome reference(std::string_view input) {
 // The program's reading
 
 // The count and the elements read as main reads them, through buffer, and
-// where reading stopped, or the message of the failure it threw.
+// where reading stopped, or the message of the failure it ended with.
 Outcome program(std::span<char> buffer) {
   Outcome outcome;
   InputBuffer input = {
@@ -180,8 +187,8 @@ Outcome program(std::span<char> buffer) {
     const auto elements = std::make_unique<std::int32_t[]>(stored);
     inputArray(elements.get(), count, input);
     outcome.numbers.assign(elements.get(), elements.get() + stored);
-  } catch (const std::runtime_error& failure) {
-    outcome.failure = failure.what();
+  } catch (const Failure& failure) {
+    outcome.failure = failure.message;
   }
   outcome.used = pieces.delivered - static_cast<std::size_t>(input.end - input.next);
   return outcome;

@@ -1,6 +1,9 @@
 # SPDX-License-Identifier: MIT
 """valgrind memcheck over one run of each path through the program: any
-invalid or uninitialised read, and any block left allocated, is a failure."""
+invalid or uninitialised read is a failure, and so is any block left
+allocated by a run that ends well. A run that fails ends where the failure is
+found, as exit(3) ends it, with the storage still in main's hands; a block
+that nothing points to any more is a failure there too."""
 
 import concurrent.futures
 import os
@@ -12,7 +15,6 @@ import unittest
 import harness
 from harness import EMULATED, PROGRAM, RUN_TIMEOUT, SANITIZED, WORKERS, run_bounded
 
-SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "valgrind.supp")
 VALGRIND_ERROR = 99
 CANNOT_RUN = ("valgrind cannot run a sanitized program" if SANITIZED
               else "valgrind cannot run a program under an emulator" if EMULATED
@@ -41,11 +43,13 @@ RUNS = [
 MEMCHECK_TIMEOUT = 2 * RUN_TIMEOUT  # seconds
 
 
-def memcheck(stdin, stdout=subprocess.DEVNULL):
-    """Runs the program under memcheck on `stdin`, bytes or an open file."""
+def memcheck(stdin, status, stdout=subprocess.DEVNULL):
+    """Runs the program under memcheck on `stdin`, bytes or an open file, for
+    a run that is to end with `status`."""
+    leaks = "all" if status == 0 else "definite,indirect,possible"
     command = ["valgrind", "-q", f"--error-exitcode={VALGRIND_ERROR}", "--leak-check=full",
-               "--show-leak-kinds=all", "--errors-for-leak-kinds=all", "--track-origins=yes",
-               f"--suppressions={SUPPRESSIONS}", PROGRAM]
+               "--show-leak-kinds=all", f"--errors-for-leak-kinds={leaks}",
+               "--track-origins=yes", PROGRAM]
     return run_bounded(command, stdin, MEMCHECK_TIMEOUT, stdout=stdout, stderr=subprocess.PIPE)
 
 
@@ -53,7 +57,7 @@ def memcheck(stdin, stdout=subprocess.DEVNULL):
 class MemcheckTest(unittest.TestCase):
     def test_every_path_is_clean(self):
         with concurrent.futures.ThreadPoolExecutor(max_workers=WORKERS) as pool:
-            results = list(pool.map(memcheck, [stdin for stdin, _ in RUNS]))
+            results = list(pool.map(memcheck, *zip(*RUNS)))
         for (stdin, status), result in zip(RUNS, results):
             with self.subTest(stdin=stdin):
                 self.assertEqual(result.returncode, status, result.stderr.decode(errors="replace"))
@@ -70,7 +74,7 @@ class MemcheckTest(unittest.TestCase):
                 ("a seekable input", seekable, subprocess.DEVNULL, 0),
             ]:
                 with self.subTest(name):
-                    result = memcheck(stdin, stdout=stdout)
+                    result = memcheck(stdin, status, stdout=stdout)
                     self.assertEqual(result.returncode, status,
                                      result.stderr.decode(errors="replace"))
 
