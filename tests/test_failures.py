@@ -4,6 +4,7 @@ cannot be written, input that cannot be read, memory that runs out, and many
 failing runs that share one standard error."""
 
 import concurrent.futures
+import fcntl
 import os
 import re
 import resource
@@ -81,6 +82,19 @@ void *malloc(size_t size) {
   return block;
 }
 """
+# Standard output that takes nothing, a write returning 0 as though it had
+# room for none of the bytes: a run that retried it would never end.
+WRITE_TAKING_NOTHING = r"""
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <unistd.h>
+
+ssize_t write(int descriptor, const void *bytes, size_t size) {
+  ssize_t (*real)(int, const void *, size_t) =
+      (ssize_t (*)(int, const void *, size_t))dlsym(RTLD_NEXT, "write");
+  return descriptor == 1 ? 0 : real(descriptor, bytes, size);
+}
+"""
 # Standard output whose close fails, as a file over NFS reports a write-back
 # that failed only there.
 FAILING_CLOSE = r"""
@@ -98,6 +112,19 @@ int close(int descriptor) {
   return -1;
 }
 """
+
+
+def sealed_against_writes(test):
+    """A memory file that refuses every write with EPERM, whose number is 1,
+    the lowest reason there is; skips the test where there is none."""
+    if WINDOWS:
+        test.skipTest("a memory file sealed against writes is Linux's")
+    if not hasattr(os, "memfd_create") or not hasattr(fcntl, "F_SEAL_WRITE"):
+        test.skipTest("this system has no memory files with seals")
+    sealed = os.memfd_create("sealed", os.MFD_ALLOW_SEALING)
+    test.addCleanup(os.close, sealed)
+    fcntl.fcntl(sealed, fcntl.F_ADD_SEALS, fcntl.F_SEAL_WRITE)
+    return sealed
 
 
 def preloaded(test, source):
@@ -129,6 +156,11 @@ class DeadOutputTest(unittest.TestCase):
         self.addCleanup(os.close, unread)
         for name, stdout, preexec_fn, environment, status, message in [
             ("full disk", full, None, None, 1, "cannot write the output: No space left on device"),
+            ("refused, the reason EPERM", sealed_against_writes, None, None, 1,
+             "cannot write the output: Operation not permitted"),
+            ("a write that takes nothing", subprocess.DEVNULL, None,
+             lambda test: preloaded(test, WRITE_TAKING_NOTHING), 1,
+             "cannot write the output: nothing was written"),
             ("full disk, a malloc that sets errno", full, None,
              lambda test: preloaded(test, ERRNO_SETTING_MALLOC), 1,
              "cannot write the output: No space left on device"),
@@ -143,6 +175,7 @@ class DeadOutputTest(unittest.TestCase):
         ]:
             with self.subTest(stdout=name):
                 env = environment(self) if environment else None
+                stdout = stdout(self) if callable(stdout) else stdout
                 process = subprocess.Popen(COMMAND, stdin=idle_input(self), stdout=stdout,
                                            stderr=subprocess.PIPE, preexec_fn=preexec_fn, env=env)
                 with process:
@@ -220,16 +253,20 @@ class ReadErrorTest(unittest.TestCase):
             os.set_blocking(read_end, False)
         # The last number is cut short by the pipe running dry.
         os.write(dry_after_number, b"2 5")
-        for name, stdin, stdout, reason in [
-            ("a directory", directory, PROMPT, IS_A_DIRECTORY),
-            ("dry before the count", dry_read_end, PROMPT, "Resource temporarily unavailable"),
-            ("dry inside a number", dry_after_number_read_end, PROMPT + FIRST_LINE,
+        for name, stdin, stdout, environment, reason in [
+            ("a directory", directory, PROMPT, None, IS_A_DIRECTORY),
+            ("a directory, a malloc that sets errno", directory, PROMPT,
+             lambda test: preloaded(test, ERRNO_SETTING_MALLOC), IS_A_DIRECTORY),
+            ("dry before the count", dry_read_end, PROMPT, None,
+             "Resource temporarily unavailable"),
+            ("dry inside a number", dry_after_number_read_end, PROMPT + FIRST_LINE, None,
              "Resource temporarily unavailable"),
         ]:
             with self.subTest(stdin=name):
                 if WINDOWS and name.startswith("dry"):
                     self.skipTest("a Windows read has no non-blocking mode: wine waits on the pipe")
-                result = subprocess.run(COMMAND, stdin=stdin, capture_output=True,
+                env = environment(self) if environment else None
+                result = subprocess.run(COMMAND, stdin=stdin, capture_output=True, env=env,
                                         timeout=RUN_TIMEOUT)
                 self.assertEqual(result.stdout, stdout)
                 self.assertEqual(result.stderr, error_line("cannot read the input: " + reason))
@@ -268,16 +305,14 @@ class MemoryTest(unittest.TestCase):
                 crashes.append((limit // KiB, result.returncode, result.stderr))
             limit += 4 * KiB
         self.assertEqual(crashes, [], "(limit in KiB, status, standard error)")
-        # The sweep must have passed through the program's own start-up.
-        self.assertIn(1, outcomes)
 
     @unittest.skipIf(EMULATED, EMULATOR_MEMORY)
     def test_memory_short_after_the_storage_is_an_error_not_a_crash(self):
         # Under a limit just above what an empty run needs, counts from where the
-        # storage fits with room to spare to where it does not fit. Everything
-        # else a run needs is had before the prompt, so each run either prints
-        # the whole list or stops at the storage, before the numbers are read,
-        # and none fails once it has printed the line before the list.
+        # storage fits with room to spare to where it does not fit. The storage
+        # is the one allocation, so each run either prints the whole list or
+        # stops at the storage, before the numbers are read, and none fails
+        # once it has printed the line before the list.
         limit = least_limit(b"0", lambda status: status == 0, 16 * KiB) + 64 * KiB
         storage_failure = (1, PROMPT, error_line("not enough memory for N elements"))
         outcomes = set()
@@ -290,9 +325,7 @@ class MemoryTest(unittest.TestCase):
                 self.assertNotIn(SECOND_LINE, result.stdout,
                                  f"failed after the line before the list, at count {count}: "
                                  f"{result.stderr!r}")
-                # Memory short before the prompt, were the limit that tight.
-                self.assertIn(outcome, [storage_failure, (1, b"", error_line("not enough memory"))],
-                              count)
+                self.assertEqual(outcome, storage_failure, count)
             outcomes.add(outcome[0] if outcome[0] == 0 else outcome)
         self.assertIn(0, outcomes, "the sweep must pass through runs that fit")
         self.assertIn(storage_failure, outcomes, "and through storage that does not fit")

@@ -68,31 +68,67 @@ class PipeTest(unittest.TestCase):
 
 
 class HeldOpenInputTest(unittest.TestCase):
-    """A bad word with nothing after it yet, its writer waiting for the answer:
-    the program must tell at once, from what it has, and not wait for more."""
+    """Input with nothing after it yet, its writer waiting for the answer. A
+    bad word, or a number that no further digit can bring back into range,
+    must be told at once, from what was sent; a number still in range waits
+    for its next byte, which may be a digit."""
 
+    OUT_OF_RANGE = "is out of range (-2147483648 to 2147483647)"
     BAD_WORDS = [
         (b"2\n5 x", 'element 2 of 2 is not a whole number: "x"'),
         (b"abc", 'the number of elements is not a whole number: "abc"'),
         (b"1 -x", 'element 1 of 1 is not a whole number: "-x"'),
         ("1 \u00a0".encode(), 'element 1 of 1 is not a whole number: "\\xc2\\xa0"'),
+        # The digit that makes the number too large for its sign settles it.
+        (b"99999999999", "the number of elements " + OUT_OF_RANGE),
+        (b"2147483648", "the number of elements " + OUT_OF_RANGE),
+        (b"1 99999999999", "element 1 of 1 " + OUT_OF_RANGE),
+        (b"1 +0002147483648", "element 1 of 1 " + OUT_OF_RANGE),
+        (b"1 -2147483649", "element 1 of 1 " + OUT_OF_RANGE),
     ]
+    # (sent first, then the rest, and the numbers the whole run sorts)
+    IN_RANGE = [
+        (b"1 2147483647", b" ", [2**31 - 1]),
+        (b"1 -2147483648", b"\n", [-(2**31)]),
+        (b"1 214748364", b"7 ", [2**31 - 1]),
+        (b"1 -000000000000000000000", b"1 ", [-1]),
+        (b"000000000", b"1 5", [5]),
+        (b"1 -", b"7 ", [-7]),
+    ]
+
+    def start(self, sent):
+        """The program, given `sent` with its input held open."""
+        process = subprocess.Popen(COMMAND, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        self.addCleanup(process.stdout.close)
+        self.addCleanup(process.stderr.close)
+        self.addCleanup(process.stdin.close)
+        self.addCleanup(process.kill)
+        process.stdin.write(sent)
+        process.stdin.flush()
+        return process
 
     def test_a_bad_word_is_told_from_what_was_sent(self):
         for sent, message in self.BAD_WORDS:
             with self.subTest(sent=sent):
-                process = subprocess.Popen(COMMAND, stdin=subprocess.PIPE,
-                                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-                with process:
-                    process.stdin.write(sent)
-                    process.stdin.flush()
-                    try:
-                        status = process.wait(timeout=SLOWDOWN)
-                    except subprocess.TimeoutExpired:
-                        process.kill()  # or leaving the block waits on it without end
-                        self.fail("still waiting after the bad word")
-                    self.assertEqual(status, 1)
-                    self.assertEqual(process.stderr.read(), error_line(message))
+                process = self.start(sent)
+                try:
+                    status = process.wait(timeout=SLOWDOWN)
+                except subprocess.TimeoutExpired:
+                    self.fail("still waiting after the bad word")
+                self.assertEqual(status, 1)
+                self.assertEqual(process.stderr.read(), error_line(message))
+
+    def test_a_number_in_range_waits_for_its_next_byte(self):
+        for sent, rest, numbers in self.IN_RANGE:
+            with self.subTest(sent=sent):
+                process = self.start(sent)
+                with self.assertRaises(subprocess.TimeoutExpired, msg="ended before the rest"):
+                    process.wait(timeout=0.2 * SLOWDOWN)
+                process.stdin.write(rest)
+                process.stdin.close()
+                self.assertEqual(process.wait(timeout=WAIT), 0, process.stderr.read())
+                self.assertEqual(process.stdout.read(), sorted_output(numbers))
 
 
 @unittest.skipIf(WINDOWS, "wine's reads of a socket for a Windows program wait on past an empty "
