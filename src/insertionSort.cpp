@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -436,11 +435,14 @@ void adviseHugePages([[maybe_unused]] void* storage, [[maybe_unused]] std::size_
     return;
   }
   // The advice takes whole pages; the partial ones at either end are left out.
-  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  void* first = storage;
-  std::size_t room = size;
-  if (std::align(page, page, first, room) != nullptr) {
-    static_cast<void>(::madvise(first, room / page * page, MADV_HUGEPAGE));
+  // Only the address as a number tells where a page starts.
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(storage);  // NOLINT(*-reinterpret-cast)
+  const std::uintptr_t first = (start + page - 1) / page * page;
+  const std::uintptr_t last = (start + size) / page * page;
+  if (first < last) {
+    static_cast<void>(
+        ::madvise(static_cast<char*>(storage) + (first - start), last - first, MADV_HUGEPAGE));
   }
 #endif
 }
