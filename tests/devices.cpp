@@ -10,13 +10,15 @@
 //
 // names the build, and every build but a whole one checks a share of each
 // block of the sweeps of 2^32 and 10^8 values, with their edges always; the
-// rest run whole.
+// rest run whole. A device that runs past its bound ends the test, named with
+// the value its checks last started on.
 
 #define INSERTIONSORT_TEST_PLATFORM
 #include <atomic>
 #include <cctype>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -71,6 +73,42 @@ unsigned usableProcessors() {
   return std::max(std::thread::hardware_concurrency(), 1U);
 }
 
+// The longest one device may take in any build, several times what the
+// slowest takes on one processor: one that runs past it, as a scan or a digit
+// loop that never ends would, ends the test, named with where it was.
+constexpr std::chrono::seconds deviceBound{120};
+
+// The device running, since when, and the value its checks last started on,
+// for the watchdog; `finished` once every device has run.
+struct Running {
+  std::mutex lock;
+  std::condition_variable finishedChanged;
+  const char* name = nullptr;
+  std::chrono::steady_clock::time_point since;
+  std::atomic<std::uint64_t> value{0};
+  bool finished = false;
+};
+
+Running running;
+
+// Records the value a device's checks start on, for the watchdog's report.
+void at(std::uint64_t value) { running.value.store(value, std::memory_order_relaxed); }
+
+// Ends the test with one line when a device has run past deviceBound.
+void watch() {
+  std::unique_lock lock(running.lock);
+  while (!running.finished) {
+    if (running.name != nullptr && std::chrono::steady_clock::now() - running.since > deviceBound) {
+      std::fprintf(stderr, "FAIL %s still running after %lld s, at %llu\n", running.name,
+                   static_cast<long long>(deviceBound.count()),
+                   static_cast<unsigned long long>(running.value.load()));
+      std::fflush(stderr);
+      std::_Exit(1);
+    }
+    running.finishedChanged.wait_for(lock, std::chrono::milliseconds(100));
+  }
+}
+
 // Calls checkRun(start, end) for runs of the values from first below count
 // that cover all of them, or the first 1/share of each block of them, spread over the
 // usable processors in blocks that each takes in turn, so that a processor
@@ -86,6 +124,7 @@ void sweep(std::uint64_t first, std::uint64_t count, std::uint64_t share,
       if (start >= count) {
         return;
       }
+      at(start);
       checkRun(start, std::min(start + std::max(blockLength / share, std::uint64_t{1}), count));
     }
   };
@@ -105,7 +144,17 @@ template <typename Checks>
 void device(const char* name, const std::string& cases, const Checks& checks) {
   const std::uint64_t failuresBefore = failures.load();
   const auto start = std::chrono::steady_clock::now();
+  {
+    const std::lock_guard lock(running.lock);
+    running.name = name;
+    running.since = start;
+    running.value = 0;
+  }
   checks();
+  {
+    const std::lock_guard lock(running.lock);
+    running.name = nullptr;
+  }
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   std::printf("%-18s %-52s %7.2f s%s\n", name, cases.c_str(), took.count(),
               failures.load() == failuresBefore ? "" : "  FAILED");
@@ -412,6 +461,7 @@ void checkFastPathWindows() {
   for (const std::string_view sign : {"", "-", "+"}) {
     for (const std::string& digits : digitStrings()) {
       for (int byte = 0; byte < 256; ++byte) {
+        at(static_cast<std::uint64_t>(byte));
         for (const char filler : {' ', '5'}) {
           std::string text = std::string(sign) + digits + static_cast<char>(byte);
           if (text.size() <= lookahead.size()) {
@@ -497,6 +547,7 @@ std::string scanCase(const char* name, std::int32_t j, std::int32_t stop, bool e
 // rest, with the element that stops it at each place, or none.
 void checkShiftGreater() {
   for (std::int32_t length = 0; length <= 24; ++length) {
+    at(static_cast<std::uint64_t>(length));
     for (std::int32_t stop = -1; stop < length; ++stop) {
       for (const bool equal : {true, false}) {
         std::vector<std::int32_t> storage = scanStorage(length, stop, equal);
@@ -517,6 +568,7 @@ void checkShiftGreater() {
 // each of its four places, or below them, or none: it moves no more than four.
 void checkShiftNextFour() {
   for (std::int32_t j = 3; j <= 11; ++j) {
+    at(static_cast<std::uint64_t>(j));
     for (std::int32_t stop = -1; stop <= j; ++stop) {
       for (const bool equal : {true, false}) {
         std::vector<std::int32_t> storage = scanStorage(j + 1, stop, equal);
@@ -565,6 +617,7 @@ int main(int argc, char** argv) {
   const std::string shareNote =
       *share == 1 ? "" : ", 1/" + std::to_string(*share) + " of each 65536";
   std::printf("%u threads\n", usableProcessors());
+  std::thread watchdog(watch);
 
   device("formatNumber", "every 32-bit value" + shareNote + ", and the edges", [&] {
     sweep(1, twoToThe31, *share, checkFormatNumberRun);
@@ -645,6 +698,12 @@ int main(int argc, char** argv) {
          checkShiftGreater);
   device("shiftNextFour", "j 3-11, the stop at each place, equal or smaller", checkShiftNextFour);
 
+  {
+    const std::lock_guard lock(running.lock);
+    running.finished = true;
+  }
+  running.finishedChanged.notify_one();
+  watchdog.join();
   if (failures.load() != 0) {
     std::printf("%llu mismatches\n", static_cast<unsigned long long>(failures.load()));
     return 1;

@@ -103,9 +103,22 @@ def own_lines(stderr):
                     if not line.startswith(b"libgcov profiling error:"))
 
 
-# Set once a run has hung, so that the runs after it fail at once rather than
-# each waiting out its time: a hang costs one wait, not one for every case.
+# Set once a run has hung, so that the runs after it in the group fail at once
+# rather than each waiting out its time: a hang costs one wait, not one for
+# every case.
 hung = []
+
+
+def check_not_hung():
+    """Fails at once when an earlier run of the group has hung."""
+    if hung:
+        raise AssertionError(f"not run: an earlier run hung, on {hung[0]!r}")
+
+
+def hang(what):
+    """Records that a run hung, as `what` tells; returns the failure to raise."""
+    hung.append(what)
+    return AssertionError(f"hung: {what}")
 
 
 def head_of(stdin):
@@ -122,14 +135,12 @@ def run_bounded(command, stdin, timeout, **kwargs):
     """Runs `command` on `stdin`, bytes sent through a pipe or an open file
     given as it is, for at most `timeout` seconds; returns the completed
     process. Once a run has hung, fails at once."""
-    if hung:
-        raise AssertionError(f"not run: an earlier run hung, on {hung[0]!r}")
+    check_not_hung()
     given = {"input": stdin} if isinstance(stdin, bytes) else {"stdin": stdin}
     try:
         return subprocess.run(command, **given, timeout=timeout, **kwargs)
     except subprocess.TimeoutExpired:
-        hung.append(head_of(stdin))
-        raise
+        raise hang(f"no end within {timeout} s of a run on {head_of(stdin)!r}") from None
 
 
 def run(stdin, arguments=(), **kwargs):
@@ -153,27 +164,65 @@ def run(stdin, arguments=(), **kwargs):
     return result
 
 
+def start(command, **kwargs):
+    """Starts `command` as subprocess.Popen does, for a test that watches the
+    run in progress and bounds each wait with the functions below. Once a run
+    of the group has hung, fails at once."""
+    check_not_hung()
+    return subprocess.Popen(command, **kwargs)
+
+
+def wait(process, what, timeout=WAIT):
+    """The exit status of `process`, which must end within `timeout`; one that
+    does not is killed and recorded as hung, and `what` says what that means."""
+    try:
+        return process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        raise hang(what) from None
+
+
+def communicate(process, what, stdin=None, timeout=WAIT):
+    """process.communicate(stdin), which must end within `timeout`, as wait's."""
+    try:
+        return process.communicate(stdin, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        raise hang(what) from None
+
+
+def read_chunk(fd, deadline, what):
+    """The next bytes of fd, b"" at its end, by `deadline`; a wait past it is a
+    hang."""
+    remaining = deadline - time.monotonic()
+    if remaining <= 0 or not select.select([fd], [], [], remaining)[0]:
+        raise hang(what)
+    try:
+        return os.read(fd, 1024 * 1024)
+    except OSError:  # a pseudo-terminal whose other side closed
+        return b""
+
+
 def read_until(fd, expected, received=b""):
-    """Reads from fd until `received` ends with `expected`; returns all bytes read."""
+    """Reads from fd until `received` ends with `expected`, within WAIT; returns
+    all bytes read."""
     deadline = time.monotonic() + WAIT
     while not received.endswith(expected):
-        remaining = deadline - time.monotonic()
-        if remaining <= 0 or not select.select([fd], [], [], remaining)[0]:
-            raise AssertionError(f"waited for {expected!r}, got {received!r}")
-        try:
-            chunk = os.read(fd, 4096)
-        except OSError:  # a pseudo-terminal whose other side closed
-            chunk = b""
+        chunk = read_chunk(fd, deadline, f"waited for {expected!r}, got {received!r}")
         if not chunk:
             raise AssertionError(f"output ended before {expected!r}, got {received!r}")
         received += chunk
     return received
 
 
-def read_all(fd):
-    """Reads fd to its end; returns all bytes read."""
+def read_all(fd, timeout=WAIT):
+    """Reads fd to its end, within `timeout`; returns all bytes read."""
+    deadline = time.monotonic() + timeout
     received = b""
-    while chunk := os.read(fd, 1024 * 1024):
+    while chunk := read_chunk(fd, deadline, f"no end of the output within {timeout} s, "
+                                            f"got {received[-200:]!r}"):
         received += chunk
     return received
 

@@ -17,8 +17,8 @@ import time
 import unittest
 
 from harness import (COMMAND, EMULATED, FIRST_LINE, PROMPT, RUN_TIMEOUT, SANITIZED, SECOND_LINE,
-                     WAIT, WINDOWS, error_line, own_lines, read_all, read_until, run,
-                     sorted_output)
+                     WAIT, WINDOWS, WORKERS, communicate, error_line, hang, own_lines, read_all,
+                     read_until, run, run_bounded, sorted_output, start)
 
 KiB = 1024
 MiB = 1024 * KiB
@@ -176,20 +176,17 @@ class DeadOutputTest(unittest.TestCase):
             with self.subTest(stdout=name):
                 env = environment(self) if environment else None
                 stdout = stdout(self) if callable(stdout) else stdout
-                process = subprocess.Popen(COMMAND, stdin=idle_input(self), stdout=stdout,
-                                           stderr=subprocess.PIPE, preexec_fn=preexec_fn, env=env)
+                process = start(COMMAND, stdin=idle_input(self), stdout=stdout,
+                                stderr=subprocess.PIPE, preexec_fn=preexec_fn, env=env)
                 with process:
-                    try:
-                        _, stderr = process.communicate(timeout=WAIT)
-                    except subprocess.TimeoutExpired:
-                        process.kill()
-                        self.fail("the run waited for input with its output dead")
+                    _, stderr = communicate(process, "the run waited for input with its output "
+                                                     f"dead ({name})")
                 self.assertEqual(process.returncode, status)
                 self.assertEqual(stderr, error_line(message) if message else b"")
 
-    def test_a_write_that_fails_at_the_last_flush_is_reported(self):
+    def test_a_write_that_fails_with_the_numbers_is_reported(self):
         # The lines before the numbers fit under the file size limit, and the
-        # numbers, short enough to wait in the stream's buffer, do not.
+        # numbers, all of them in the run's last write, do not.
         numbers = [10**9 + n for n in range(10)]
         stdin = b"10 " + b" ".join(b"%d" % n for n in numbers)
         limit = len(PROMPT + FIRST_LINE + SECOND_LINE) + 20
@@ -199,8 +196,8 @@ class DeadOutputTest(unittest.TestCase):
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
 
         with tempfile.TemporaryFile() as stdout:
-            result = subprocess.run(COMMAND, input=stdin, stdout=stdout, stderr=subprocess.PIPE,
-                                    preexec_fn=small_files, timeout=RUN_TIMEOUT)
+            result = run_bounded(COMMAND, stdin, RUN_TIMEOUT, stdout=stdout,
+                                 stderr=subprocess.PIPE, preexec_fn=small_files)
             stdout.seek(0)
             self.assertEqual(stdout.read(), sorted_output(numbers)[:limit])
         self.assertEqual(own_lines(result.stderr),
@@ -210,8 +207,8 @@ class DeadOutputTest(unittest.TestCase):
     def test_a_failure_told_only_at_the_close_is_reported(self):
         env = preloaded(self, FAILING_CLOSE)
         with tempfile.TemporaryFile() as stdout:
-            result = subprocess.run(COMMAND, input=b"3 3 1 2", stdout=stdout,
-                                    stderr=subprocess.PIPE, env=env, timeout=RUN_TIMEOUT)
+            result = run_bounded(COMMAND, b"3 3 1 2", RUN_TIMEOUT, stdout=stdout,
+                                 stderr=subprocess.PIPE, env=env)
             stdout.seek(0)
             self.assertEqual(stdout.read(), sorted_output([1, 2, 3]))
         self.assertEqual(own_lines(result.stderr),
@@ -226,19 +223,16 @@ class DeadOutputTest(unittest.TestCase):
             ([(PROMPT, b"3\n"), (FIRST_LINE, b"")], b"3 1 2"),
         ]:
             with self.subTest(after_leaving=after_leaving):
-                process = subprocess.Popen(COMMAND, stdin=subprocess.PIPE,
-                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                           preexec_fn=ignore_sigpipe)
+                process = start(COMMAND, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, preexec_fn=ignore_sigpipe)
                 self.addCleanup(kill_and_wait, process)
                 for shown, typed in before_leaving:
                     self.assertEqual(read_until(process.stdout.fileno(), shown), shown)
                     process.stdin.write(typed)
                     process.stdin.flush()
                 process.stdout.close()
-                try:
-                    _, stderr = process.communicate(after_leaving, timeout=WAIT)
-                except subprocess.TimeoutExpired:
-                    self.fail("the run went on with its reader gone")
+                _, stderr = communicate(process, "the run went on with its reader gone",
+                                        after_leaving)
                 self.assertEqual(stderr, error_line("cannot write the output: " + BROKEN_PIPE))
                 self.assertEqual(process.returncode, 1)
 
@@ -266,8 +260,7 @@ class ReadErrorTest(unittest.TestCase):
                 if WINDOWS and name.startswith("dry"):
                     self.skipTest("a Windows read has no non-blocking mode: wine waits on the pipe")
                 env = environment(self) if environment else None
-                result = subprocess.run(COMMAND, stdin=stdin, capture_output=True, env=env,
-                                        timeout=RUN_TIMEOUT)
+                result = run_bounded(COMMAND, stdin, RUN_TIMEOUT, capture_output=True, env=env)
                 self.assertEqual(result.stdout, stdout)
                 self.assertEqual(result.stderr, error_line("cannot read the input: " + reason))
                 self.assertEqual(result.returncode, 1)
@@ -366,9 +359,8 @@ class SmallStackTest(unittest.TestCase):
             with self.subTest(stdin=stdin[:24]):
                 # The environment's strings are on the stack as well; the limit is
                 # for the program's own use.
-                result = subprocess.run(COMMAND, input=stdin, stdout=stdout,
-                                        stderr=subprocess.PIPE, preexec_fn=small_stack, env={},
-                                        timeout=RUN_TIMEOUT)
+                result = run_bounded(COMMAND, stdin, RUN_TIMEOUT, stdout=stdout,
+                                     stderr=subprocess.PIPE, preexec_fn=small_stack, env={})
                 self.assertEqual((result.returncode, result.stderr), (status, stderr))
                 if status == 0:
                     self.assertEqual(result.stdout, sorted_output(map(int, stdin.split()[1:])))
@@ -380,20 +372,27 @@ class SharedErrorStreamTest(unittest.TestCase):
         runs = range(300)
         read_end, write_end = os.pipe()
         collected = []
-        drain = threading.Thread(target=lambda: collected.append(read_all(read_end)))
+        # Its bound is the pool's: after a hung run, the runs left fail at once.
+        drain = threading.Thread(target=lambda: collected.append(
+            read_all(read_end, timeout=len(runs) * RUN_TIMEOUT)), daemon=True)
         drain.start()
         try:
             def failing_run(n):
                 stdin = b"%d\n" % (n + 1) + b"7 " * n
-                subprocess.run(COMMAND, input=stdin, stdout=subprocess.DEVNULL,
-                               stderr=write_end, timeout=RUN_TIMEOUT)
+                run_bounded(COMMAND, stdin, RUN_TIMEOUT, stdout=subprocess.DEVNULL,
+                            stderr=write_end)
 
-            with concurrent.futures.ThreadPoolExecutor(max_workers=32) as pool:
+            # As many runs at once as there are processors, and at least four,
+            # so that their writes overlap.
+            with concurrent.futures.ThreadPoolExecutor(max_workers=max(WORKERS, 4)) as pool:
                 list(pool.map(failing_run, runs))
         finally:
             os.close(write_end)
-            drain.join()
-            os.close(read_end)
+            # Every run has ended, so the last writer is gone.
+            drain.join(timeout=WAIT)
+        if drain.is_alive():
+            raise hang("standard error stayed open after the last run ended")
+        os.close(read_end)
         expected = [error_line(f"input ended after {n} of {n + 1} elements") for n in runs]
         self.assertEqual(sorted(collected[0].splitlines(keepends=True)), sorted(expected))
 
@@ -436,7 +435,7 @@ def run_with_peak_memory(stdin):
             tempfile.TemporaryFile() as errfile:
         infile.write(stdin)
         infile.seek(0)
-        process = subprocess.Popen(COMMAND, stdin=infile, stdout=outfile, stderr=errfile)
+        process = start(COMMAND, stdin=infile, stdout=outfile, stderr=errfile)
         # wait4 rather than wait, for the resource usage of this one run; asked
         # without waiting, so that a run that hangs is killed at the timeout.
         deadline = time.monotonic() + RUN_TIMEOUT
@@ -444,8 +443,7 @@ def run_with_peak_memory(stdin):
             if time.monotonic() > deadline:
                 process.kill()
                 os.wait4(process.pid, 0)
-                raise AssertionError(f"the run on {stdin[:40]!r} did not end within "
-                                     f"{RUN_TIMEOUT} s")
+                raise hang(f"the run on {stdin[:40]!r} did not end within {RUN_TIMEOUT} s")
             time.sleep(0.01)
         _, status, usage = waited
         process.returncode = os.waitstatus_to_exitcode(status)

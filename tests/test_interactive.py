@@ -4,29 +4,16 @@ a pseudo-terminal, as a person types at it."""
 
 import os
 import pty
-import select
 import socket
 import subprocess
 import time
 import unittest
 
 from harness import (COMMAND, FIRST_LINE, PROMPT, SECOND_LINE, SLOWDOWN, WAIT, WINDOWS,
-                     error_line, read_until, sorted_output)
+                     communicate, error_line, hang, read_all, read_until, sorted_output, start,
+                     wait)
 
 READ_SIZE = 65_536  # the most the program takes in one read
-
-
-def read_to_end(fd):
-    received = b""
-    while select.select([fd], [], [], WAIT)[0]:
-        try:
-            chunk = os.read(fd, 4096)
-        except OSError:
-            break
-        if not chunk:
-            break
-        received += chunk
-    return received
 
 
 def at_read_ends(data):
@@ -37,8 +24,8 @@ def at_read_ends(data):
 
 class PipeTest(unittest.TestCase):
     def setUp(self):
-        self.process = subprocess.Popen(COMMAND, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, bufsize=0)
+        self.process = start(COMMAND, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, bufsize=0)
         self.addCleanup(self.process.stdin.close)
         self.addCleanup(self.process.stderr.close)
         self.addCleanup(self.process.stdout.close)
@@ -54,15 +41,15 @@ class PipeTest(unittest.TestCase):
         self.assertIsNone(self.process.poll(), "exited before the last element")
         # No end of input: the last element alone must end the run.
         self.process.stdin.write(b"20\n")
-        self.assertEqual(self.process.wait(timeout=WAIT), 0)
-        self.assertEqual(read_to_end(out), SECOND_LINE + b"10 20 30 ")
+        self.assertEqual(wait(self.process, "no end after the last element"), 0)
+        self.assertEqual(read_all(out), SECOND_LINE + b"10 20 30 ")
 
     def test_an_error_is_shown_at_once_without_the_end_of_input(self):
         out = self.process.stdout.fileno()
         read_until(out, PROMPT)
         self.process.stdin.write(b"2\n7 oops\n")
-        self.assertEqual(self.process.wait(timeout=WAIT), 1)
-        self.assertEqual(read_to_end(out), FIRST_LINE)
+        self.assertEqual(wait(self.process, "still waiting after the bad word"), 1)
+        self.assertEqual(read_all(out), FIRST_LINE)
         self.assertEqual(self.process.stderr.read(),
                          error_line('element 2 of 2 is not a whole number: "oops"'))
 
@@ -98,8 +85,8 @@ class HeldOpenInputTest(unittest.TestCase):
 
     def start(self, sent):
         """The program, given `sent` with its input held open."""
-        process = subprocess.Popen(COMMAND, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE)
+        process = start(COMMAND, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                        stderr=subprocess.PIPE)
         self.addCleanup(process.stdout.close)
         self.addCleanup(process.stderr.close)
         self.addCleanup(process.stdin.close)
@@ -112,11 +99,7 @@ class HeldOpenInputTest(unittest.TestCase):
         for sent, message in self.BAD_WORDS:
             with self.subTest(sent=sent):
                 process = self.start(sent)
-                try:
-                    status = process.wait(timeout=SLOWDOWN)
-                except subprocess.TimeoutExpired:
-                    self.fail("still waiting after the bad word")
-                self.assertEqual(status, 1)
+                self.assertEqual(wait(process, f"still waiting after {sent!r}"), 1)
                 self.assertEqual(process.stderr.read(), error_line(message))
 
     def test_a_number_in_range_waits_for_its_next_byte(self):
@@ -127,7 +110,8 @@ class HeldOpenInputTest(unittest.TestCase):
                     process.wait(timeout=0.2 * SLOWDOWN)
                 process.stdin.write(rest)
                 process.stdin.close()
-                self.assertEqual(process.wait(timeout=WAIT), 0, process.stderr.read())
+                self.assertEqual(wait(process, f"no end after {sent + rest!r}"), 0,
+                                 process.stderr.read())
                 self.assertEqual(process.stdout.read(), sorted_output(numbers))
 
 
@@ -157,14 +141,10 @@ class EmptyRecordTest(unittest.TestCase):
                     for record in records:
                         sender.send(record)
                     with receiver:
-                        process = subprocess.Popen(COMMAND, stdin=receiver,
-                                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                        process = start(COMMAND, stdin=receiver, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE)
                     with process:
-                        try:
-                            result = process.communicate(timeout=WAIT)
-                        except subprocess.TimeoutExpired:
-                            process.kill()
-                            self.fail("waited for input after an empty record")
+                        result = communicate(process, "waited for input after an empty record")
                 self.assertEqual((process.returncode, *result), (status, stdout, stderr))
 
 
@@ -216,23 +196,19 @@ class PieceByPieceTest(unittest.TestCase):
                 sender.settimeout(WAIT)
                 with sender:
                     with receiver:
-                        process = subprocess.Popen(COMMAND, stdin=receiver,
-                                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                        process = start(COMMAND, stdin=receiver, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE)
                     with process:
                         try:
                             for piece in pieces:
                                 sender.send(piece)
                         except TimeoutError:
                             process.kill()
-                            self.fail("the program stopped reading")
+                            raise hang("the program stopped reading") from None
                         except OSError:
                             pass  # it ended before the last piece; what it wrote tells
                         sender.close()  # the end of the input, after the last piece
-                        try:
-                            result = process.communicate(timeout=WAIT)
-                        except subprocess.TimeoutExpired:
-                            process.kill()
-                            self.fail("the program never ended")
+                        result = communicate(process, "the program never ended")
                 self.assertEqual((process.returncode, *result),
                                  (status, stdout, error_line(message) if message else b""))
 
@@ -245,8 +221,8 @@ class TerminalTest(unittest.TestCase):
         """Types each (awaited output, keys) pair once the output has shown;
         returns the whole screen and the exit status."""
         primary, secondary = pty.openpty()
-        process = subprocess.Popen(COMMAND, stdin=secondary, stdout=secondary,
-                                   stderr=secondary, close_fds=True)
+        process = start(COMMAND, stdin=secondary, stdout=secondary, stderr=secondary,
+                        close_fds=True)
         os.close(secondary)
         self.addCleanup(os.close, primary)
         self.addCleanup(process.kill)
@@ -254,8 +230,8 @@ class TerminalTest(unittest.TestCase):
         for awaited, keys in keystrokes:
             screen = read_until(primary, awaited, screen)
             os.write(primary, keys)
-        screen += read_to_end(primary)
-        return screen, process.wait(timeout=WAIT)
+        screen += read_all(primary)
+        return screen, wait(process, "no end after the last keys")
 
     def test_a_typed_list_is_sorted_on_screen(self):
         screen, status = self.type_session([(b"element: ", b"3\n"),
