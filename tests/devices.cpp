@@ -7,8 +7,11 @@
 // same numbers, so these are checked here, at the functions themselves.
 //
 //   insertionSortDevices [whole|sanitized|emulated|unoptimised]
+//   insertionSortDevices sizes
 //
-// names the build, and every build but a whole one checks a share of each
+// The second prints the program's buffer sizes, for the tests of the built
+// program, which aim rows at their edges. The first names the build, and
+// every build but a whole one checks a share of each
 // block of the sweeps of 2^32 and 10^8 values, with their edges always; the
 // rest run whole. A device that runs past its bound ends the test, named with
 // the value its checks last started on.
@@ -608,10 +611,17 @@ std::optional<std::uint64_t> shareFor(std::string_view build) {
 
 int main(int argc, char** argv) {
   const std::span arguments(argv, static_cast<std::size_t>(argc));
+  if (arguments.size() == 2 && std::string_view(arguments[1]) == "sizes") {
+    // The tests of the built program aim rows at these edges.
+    std::printf("inputBufferSize %zu\noutputBufferSize %zu\nmaxNumberWidth %zu\n",
+                inputBufferSize, outputBufferSize, maxNumberWidth);
+    return 0;
+  }
   const std::optional<std::uint64_t> share =
       shareFor(arguments.size() == 2 ? arguments[1] : "whole");
   if (arguments.size() > 2 || !share) {
-    std::fprintf(stderr, "usage: insertionSortDevices [whole|sanitized|emulated|unoptimised]\n");
+    std::fprintf(stderr,
+                 "usage: insertionSortDevices [whole|sanitized|emulated|unoptimised|sizes]\n");
     return 2;
   }
   const std::string shareNote =

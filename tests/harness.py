@@ -3,6 +3,7 @@
 the exact bytes of its dialogue.
 
 CMake tells the tests what it built: INSERTIONSORT (the program),
+INSERTIONSORT_DEVICES (the devices' test, which tells the buffer sizes),
 INSERTIONSORT_RUNNER (the emulator of another platform's program),
 INSERTIONSORT_TARGET_SYSTEM (the platform the program is built for, as CMake
 names it) and INSERTIONSORT_LINE_END (lf or crlf). A file run by hand without
@@ -21,6 +22,10 @@ import unittest
 # wherever the test is started from.
 PROGRAM = os.environ.get("INSERTIONSORT") or os.path.join(
     os.path.dirname(os.path.abspath(__file__)), os.pardir, "build", "insertionSort")
+# The devices' test, built from the program's source, which tells the sizes of
+# the program's buffers.
+DEVICES = os.environ.get("INSERTIONSORT_DEVICES") or os.path.join(
+    os.path.dirname(PROGRAM), "tests", "insertionSortDevices")
 # A program built for another platform runs under the emulator CMake names for
 # it, such as wine for Windows.
 RUNNER = shlex.split(os.environ.get("INSERTIONSORT_RUNNER", ""))
@@ -64,6 +69,20 @@ RUN_TIMEOUT = 10 * SLOWDOWN  # seconds
 # What a test waits for one answer of a run in progress; only a hung program
 # takes this long.
 WAIT = 5 * SLOWDOWN  # seconds
+
+
+def buffer_sizes():
+    """The sizes of the program's buffers, as the build compiled them:
+    {"inputBufferSize": bytes, "outputBufferSize": bytes, "maxNumberWidth": bytes},
+    from the devices' test, which is built from the same source."""
+    if not os.path.isfile(DEVICES):
+        raise SystemExit(f"{os.path.basename(sys.argv[0])}: no devices' test at "
+                         f"{os.path.normpath(DEVICES)} to tell the buffer sizes; build every "
+                         "target, or name it in INSERTIONSORT_DEVICES")
+    result = subprocess.run([*RUNNER, DEVICES, "sizes"], capture_output=True, timeout=RUN_TIMEOUT,
+                            check=True)
+    lines = result.stdout.decode().splitlines()
+    return {name: int(value) for name, value in map(str.split, lines)}
 
 
 def target_line_end():

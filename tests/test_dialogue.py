@@ -4,7 +4,7 @@ standard integer extraction accepts, and every kind of bad input."""
 
 import unittest
 
-from harness import (EMULATED, FIRST_LINE, PROMPT, RANGE, WINDOWS, error_line, run,
+from harness import (EMULATED, FIRST_LINE, PROMPT, RANGE, WINDOWS, buffer_sizes, error_line, run,
                      sorted_output)
 
 INT_MAX = 2**31 - 1
@@ -34,8 +34,9 @@ NOT_NUMBER_STARTS = [(b"\x00", "\\x00"), (b"\x05", "\\x05"), (b"\x08", "\\x08"),
 # natively and under qemu-user, so a Windows build takes every third of the
 # rows made by the loops below, and all those written out.
 GENERATED_STRIDE = 3 if WINDOWS and EMULATED else 1
-# The output goes out in pieces of as many of the longest numbers as fit in 64 KiB.
-PIECE_OF_LONGEST = 65536 // 12
+# The output goes out in pieces of as many of the longest numbers as its buffer holds.
+SIZES = buffer_sizes()
+PIECE_OF_LONGEST = SIZES["outputBufferSize"] // SIZES["maxNumberWidth"]
 
 
 def sort_cases():

@@ -10,10 +10,10 @@ import time
 import unittest
 
 from harness import (COMMAND, FIRST_LINE, PROMPT, SECOND_LINE, SLOWDOWN, WAIT, WINDOWS,
-                     communicate, error_line, hang, read_all, read_until, sorted_output, start,
+                     buffer_sizes, communicate, error_line, hang, read_all, read_until, sorted_output, start,
                      wait)
 
-READ_SIZE = 65_536  # the most the program takes in one read
+READ_SIZE = buffer_sizes()["inputBufferSize"]  # the most the program takes in one read
 
 
 def at_read_ends(data):

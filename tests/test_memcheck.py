@@ -20,6 +20,9 @@ CANNOT_RUN = ("valgrind cannot run a sanitized program" if SANITIZED
               else "valgrind cannot run a program under an emulator" if EMULATED
               else None if shutil.which("valgrind") else "valgrind is not installed")
 
+SIZES = harness.buffer_sizes()
+# As many of the longest numbers as the output buffer holds.
+PER_WRITE = SIZES["outputBufferSize"] // SIZES["maxNumberWidth"]
 # (standard input, the program's own exit status)
 RUNS = [
     (b"5\n3 -1 2147483647 -2147483648 3\n", 0),
@@ -33,11 +36,12 @@ RUNS = [
     (b"2 1 -2147483649", 1),
     (b"5 1 2 3", 1),
     (b"200000 1 2 3", 1),
-    # A piece of output filled to its last byte with the longest number, and
-    # one number more than it holds, which a piece one number too full would
-    # write past its end.
-    (b"5461 " + b"-2147483648 " * 5461, 0),
-    (b"5462 " + b"-2147483648 " * 5462, 0),
+] + [
+    # The output buffer filled to its last byte with the longest number, and
+    # one number more than it holds, which a buffer one number too full would
+    # take past its end.
+    (b"%d " % count + b"-2147483648 " * count, 0)
+    for count in (PER_WRITE, PER_WRITE + 1)
 ]
 # A run under memcheck takes about a second, most of it valgrind's own start.
 MEMCHECK_TIMEOUT = 2 * RUN_TIMEOUT  # seconds

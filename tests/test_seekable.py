@@ -7,10 +7,10 @@ may end anywhere."""
 import tempfile
 import unittest
 
-from harness import error_line, read_all, run, sorted_output
+from harness import buffer_sizes, error_line, read_all, run, sorted_output
 
 MiB = 1024 * 1024
-PADDING = 65_536  # past any piece size the reading picks
+PADDING = buffer_sizes()["inputBufferSize"]  # the most the program takes in one read
 
 
 class SeekableInputTest(unittest.TestCase):
