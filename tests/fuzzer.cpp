@@ -18,6 +18,8 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "../src/insertionSort.cpp"
