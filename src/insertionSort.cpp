@@ -31,6 +31,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+
+#include <cstdio>
 #elif __has_include(<poll.h>) && __has_include(<sys/stat.h>) && __has_include(<unistd.h>)
 #include <poll.h>
 #include <sys/stat.h>
@@ -53,9 +55,9 @@ namespace {
 // One step of the scan of insertionSort: shifts elements[j] down to
 // elements[j - 3] one place right while each is greater than key. Returns true
 // with j lowered by four when all four moved, else false with j at the one that
-// stopped the scan. Assumes j >= 3. Equals four turns of
+// stopped the scan. Assumes j >= 3. Equals at most four turns of
 //   while (j >= 0 && elements[j] > key) { elements[j + 1] = elements[j]; --j; }
-// with no test of j, as j >= 3 holds for all four.
+// returning whether all four ran, with no test of j, as j >= 3 holds for all four.
 inline bool shiftNextFour(std::int32_t* elements, std::int32_t& j, std::int32_t key) {
   if (elements[j] <= key) {
     return false;
@@ -137,7 +139,7 @@ constexpr std::uint64_t formatEightDigits(std::uint32_t value) {
 }
 
 // The number of decimal digits of value, below 10^8, 0 counting as one. Equals
-//   std::to_string(value).size()
+//   std::to_string(value).size()  // <string>
 // by a binary search of the powers of ten: sorted output keeps neighbours the
 // same length, so each comparison is predicted.
 constexpr int digitCount(std::uint32_t value) {
@@ -176,7 +178,7 @@ constexpr std::size_t maxNumberLength = std::string_view("-2147483648").size();
 
 // Writes value in decimal at out and returns the end of it. Assumes room for
 // maxNumberLength bytes, which may be written past the end returned. Equals
-//   std::to_chars(out, out + maxNumberLength, value).ptr
+//   std::to_chars(out, out + maxNumberLength, value).ptr  // <charconv>
 // writing the last eight digits at once, and the one or two before them, if
 // any, one on its own or two from digitPairs.
 inline char* formatNumber(char* out, std::int32_t value) {
@@ -232,7 +234,8 @@ void appendNumber(Message& message, std::int32_t value) {
   append(message, {digits.data(), static_cast<std::size_t>(end - digits.data())});
 }
 
-std::string_view text(const Message& message) { return {message.bytes.data(), message.length}; }
+// The text of message.
+std::string_view view(const Message& message) { return {message.bytes.data(), message.length}; }
 
 // The line fail writes: "insertionSort: ", message, then ": " and reason when
 // there is a reason, and a line end, which is kept however long the rest is.
@@ -259,8 +262,9 @@ constexpr const char* nothingWritten = "nothing was written";
 // ---------------------------------------------------------------------------
 // The platform layer: the standard library promises too little about what has
 // arrived on the input, the offset of a file and why a write failed, so these
-// are the only calls made of the system. Each that can fail ends the run there
-// through fail, with the reason the system gave at the failing call.
+// are the only calls made of the system. Each whose failure a user must hear of
+// ends the run there through fail, with the reason the system gave at the
+// failing call; the others' failures change nothing the run promises.
 //
 //   prepareStandardInput()      makes standard input give its bytes as they are.
 //   readAvailable(buffer)       waits until a byte is available or the input has
@@ -347,7 +351,9 @@ void writeOutput(std::string_view bytes) {
     if (written == 0) {
       fail(cannotWrite, nothingWritten);
     }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
+    // Not remove_prefix, whose check in a checked libstdc++ is in its shared
+    // library, which the program does without.
+    bytes = {bytes.data() + written, bytes.size() - static_cast<std::size_t>(written)};
   }
 }
 
@@ -413,7 +419,7 @@ void writeOutput(std::string_view bytes) {
     if (written == 0) {
       fail(cannotWrite, nothingWritten);
     }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
+    bytes = {bytes.data() + written, bytes.size() - static_cast<std::size_t>(written)};
   }
 }
 
@@ -429,7 +435,8 @@ void closeOutput() {
 // than one for each page. The advice promises nothing; a refusal is no failure.
 void adviseHugePages([[maybe_unused]] void* storage, [[maybe_unused]] std::size_t size) {
 #if defined(MADV_HUGEPAGE)
-  // The smallest huge page there is, with 4 KiB pages; less holds none whole.
+  // The huge page of x86-64, and of arm64 with 4 KiB pages; a storage smaller
+  // holds none whole there, and elsewhere the advice matters little.
   constexpr std::size_t hugePage = std::size_t{2} << 20U;
   if (size < hugePage) {
     return;
@@ -457,18 +464,23 @@ void fail(std::string_view message, const char* reason) {
 
 #endif
 
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Reading the integers
 
 // Standard input as the reading sees it: the buffer, the bytes of it not yet
 // used, [next, end), and whether the input has ended, after which nothing reads
-// it again, so that a terminal is never waited on twice.
+// it again, so that a terminal is never waited on twice. Outside the unnamed
+// namespace, as inputArray takes it.
 struct InputBuffer {
   std::span<char> buffer;
   const char* next;
   const char* end;
   bool ended;
 };
+
+namespace {
 
 // Large reads are fewer; larger than this, the input no longer stays in the
 // processor's cache between the kernel's copy and the reading.
@@ -489,12 +501,13 @@ bool refill(InputBuffer& input) {
 }
 
 // True for the white space of the classic locale: space, \t, \n, \v, \f and \r.
-// It equals character == ' ' || (character >= '\t' && character <= '\r').
+// Equals
+//   character == ' ' || (character >= '\t' && character <= '\r')
+// by one test of a bit of a word that holds one for each of the six.
 constexpr bool isSpace(char character) {
   constexpr std::uint64_t spaces =
       1ULL << ' ' | 1ULL << '\t' | 1ULL << '\n' | 1ULL << '\v' | 1ULL << '\f' | 1ULL << '\r';
   const auto byte = static_cast<unsigned char>(character);
-  // One test of a bit in place of six comparisons.
   return byte <= ' ' && (spaces >> byte & 1U) != 0;
 }
 
@@ -524,18 +537,21 @@ enum class ReadFailure { inputEnded, notAnInteger, outOfRange };
   if (failure == ReadFailure::inputEnded && !subject.element) {
     fail("input ended before the number of elements");
   }
+  // Not *subject.element, whose check in a checked libstdc++ is in its shared
+  // library, which the program does without.
+  const std::int32_t element = subject.element.value_or(0);
   Message message{};
   if (failure == ReadFailure::inputEnded) {
     append(message, "input ended after ");
-    appendNumber(message, *subject.element - 1);
+    appendNumber(message, element - 1);
     append(message, " of ");
     appendNumber(message, subject.count);
     append(message, " elements");
-    fail(text(message));
+    fail(view(message));
   }
   if (subject.element) {
     append(message, "element ");
-    appendNumber(message, *subject.element);
+    appendNumber(message, element);
     append(message, " of ");
     appendNumber(message, subject.count);
   } else {
@@ -547,7 +563,7 @@ enum class ReadFailure { inputEnded, notAnInteger, outOfRange };
   } else {
     append(message, " is out of range (-2147483648 to 2147483647)");
   }
-  fail(text(message));
+  fail(view(message));
 }
 
 // Writes a byte of a bad word at out as an error line shows it and returns the
@@ -647,7 +663,7 @@ std::int32_t readInteger(InputBuffer& input, const Subject& subject) {
     const std::string_view sign = !hasSign ? "" : negative ? "-" : "+";
     Message badWord{};
     quoteBadWord(badWord, sign, input);
-    failRead(ReadFailure::notAnInteger, subject, text(badWord));
+    failRead(ReadFailure::notAnInteger, subject, view(badWord));
   }
   return value;
 }
@@ -659,7 +675,7 @@ std::int32_t readInteger(InputBuffer& input, const Subject& subject) {
 constexpr std::uint64_t everyByte = 0x0101010101010101;
 
 // The eight bytes at text as one word, the first lowest whatever the machine's
-// byte order, each less '0', so that a digit is its value. Equals
+// byte order, each xor '0', which makes a digit its value. Equals
 //   std::uint64_t word = 0;
 //   for (int i = 0; i < 8; ++i) {
 //     word |= std::uint64_t{static_cast<unsigned char>(text[i])} << 8 * i;
@@ -827,16 +843,21 @@ std::int32_t* allocateElements(std::int32_t count) {
   if (count < 1) {
     return nullptr;
   }
-  const std::size_t size = sizeof(std::int32_t) * static_cast<std::size_t>(count);
-  auto* const elements = static_cast<std::int32_t*>(std::malloc(size));
+  // Where size_t has 32 bits, the size of a large count would wrap.
+  constexpr auto largestCount = std::numeric_limits<std::size_t>::max() / sizeof(std::int32_t);
+  const auto length = static_cast<std::size_t>(count);
+  auto* const elements =
+      length <= largestCount
+          ? static_cast<std::int32_t*>(std::malloc(sizeof(std::int32_t) * length))
+          : nullptr;
   if (elements == nullptr) {
     Message message{};
     append(message, "not enough memory for ");
     appendNumber(message, count);
     append(message, " elements");
-    fail(text(message));
+    fail(view(message));
   }
-  adviseHugePages(elements, size);
+  adviseHugePages(elements, sizeof(std::int32_t) * length);
   return elements;
 }
 
