@@ -11,7 +11,7 @@ set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-# Linked statically, the program carries its C and C++ libraries, so that the
+# Linked statically, the program carries its C library, so that the
 # emulator runs it without a sysroot of the target's libraries.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 find_program(INSERTIONSORT_QEMU qemu-aarch64)

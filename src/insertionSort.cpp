@@ -812,7 +812,7 @@ namespace {
 constexpr std::size_t maxNumberWidth = maxNumberLength + 1;
 
 // As many of the longest numbers as fit in 64 KiB and no byte more, so that a
-// write past it shows in a memory check.
+// write past it shows under AddressSanitizer.
 constexpr std::size_t outputBufferSize = (std::size_t{64} << 10U) / maxNumberWidth * maxNumberWidth;
 
 // Writes elements[0, count) to standard output, each followed by one space,

@@ -9,9 +9,9 @@ import subprocess
 import time
 import unittest
 
-from harness import (COMMAND, FIRST_LINE, PROMPT, SECOND_LINE, SLOWDOWN, WAIT, WINDOWS,
-                     buffer_sizes, communicate, error_line, hang, read_all, read_until, sorted_output, start,
-                     wait)
+from harness import (COMMAND, EMULATED, FIRST_LINE, PROMPT, SECOND_LINE, SLOWDOWN, WAIT, WINDOWS,
+                     buffer_sizes, communicate, error_line, hang, read_all, read_until,
+                     sorted_output, start, wait)
 
 READ_SIZE = buffer_sizes()["inputBufferSize"]  # the most the program takes in one read
 
@@ -186,30 +186,41 @@ class PieceByPieceTest(unittest.TestCase):
         for shift in range(12)
     ]
 
+    @staticmethod
+    def run_in_pieces(pieces):
+        """The exit status, output and errors of a run given `pieces`, one a read."""
+        sender, receiver = socket.socketpair(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+        # Room for every piece at once, and a bound on each send that a program
+        # that stops reading makes wait.
+        sender.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 1 << 20)
+        sender.settimeout(WAIT)
+        with sender:
+            with receiver:
+                process = start(COMMAND, stdin=receiver, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+            with process:
+                try:
+                    for piece in pieces:
+                        sender.send(piece)
+                except TimeoutError:
+                    process.kill()
+                    raise hang("the program stopped reading") from None
+                except OSError:
+                    pass  # it ended before the last piece; what it wrote tells
+                sender.close()  # the end of the input, after the last piece
+                stdout, stderr = communicate(process, "the program never ended")
+        return process.returncode, stdout, stderr
+
     def test_numbers_split_across_reads(self):
         for pieces, status, stdout, message in self.CASES:
             with self.subTest(pieces=[piece[-24:] for piece in pieces]):
-                sender, receiver = socket.socketpair(socket.AF_UNIX, socket.SOCK_SEQPACKET)
-                # Room for every piece at once, and a bound on each send that
-                # a program that stops reading makes wait.
-                sender.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 1 << 20)
-                sender.settimeout(WAIT)
-                with sender:
-                    with receiver:
-                        process = start(COMMAND, stdin=receiver, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE)
-                    with process:
-                        try:
-                            for piece in pieces:
-                                sender.send(piece)
-                        except TimeoutError:
-                            process.kill()
-                            raise hang("the program stopped reading") from None
-                        except OSError:
-                            pass  # it ended before the last piece; what it wrote tells
-                        sender.close()  # the end of the input, after the last piece
-                        result = communicate(process, "the program never ended")
-                self.assertEqual((process.returncode, *result),
+                outcome = self.run_in_pieces(pieces)
+                # Under load an emulator now and then starts nothing, as
+                # harness.run tells: the program writes the prompt first
+                # whatever its input. Such a run is tried once more.
+                if EMULATED and outcome[1:] == (b"", b""):
+                    outcome = self.run_in_pieces(pieces)
+                self.assertEqual(outcome,
                                  (status, stdout, error_line(message) if message else b""))
 
 

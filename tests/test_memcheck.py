@@ -38,8 +38,8 @@ RUNS = [
     (b"200000 1 2 3", 1),
 ] + [
     # The output buffer filled to its last byte with the longest number, and
-    # one number more than it holds, which a buffer one number too full would
-    # take past its end.
+    # one number more than it holds: a full write and the one after it, with
+    # no byte of either left unwritten.
     (b"%d " % count + b"-2147483648 " * count, 0)
     for count in (PER_WRITE, PER_WRITE + 1)
 ]
