@@ -11,6 +11,7 @@ them takes the program in build/ to be one for this machine."""
 
 import os
 import platform
+import re
 import select
 import shlex
 import subprocess
@@ -114,12 +115,20 @@ def error_line(message):
     return b"insertionSort: " + message.encode() + LINE_END
 
 
+# Lines that others write to the program's standard error: a coverage build's
+# when a limit on files stops it writing its counters, and wine's own notes,
+# such as "0024:fixme:ntdll:...", which now and then come even with WINEDEBUG
+# set to -all.
+FOREIGN_LINE = re.compile(rb"libgcov profiling error:|[0-9a-f]{4}:(fixme|err|warn|trace):")
+
+
 def own_lines(stderr):
-    """The program's own lines of `stderr`, without a coverage build's."""
-    if not COVERAGE:
+    """The program's own lines of `stderr`, without those of a coverage build or
+    of the emulator."""
+    if not COVERAGE and not EMULATED:
         return stderr
     return b"".join(line for line in stderr.splitlines(keepends=True)
-                    if not line.startswith(b"libgcov profiling error:"))
+                    if not FOREIGN_LINE.match(line))
 
 
 # Set once a run has hung, so that the runs after it in the group fail at once
