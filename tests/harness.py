@@ -171,22 +171,32 @@ def run_bounded(command, stdin, timeout, **kwargs):
         raise hang(f"no end within {timeout} s of a run on {head_of(stdin)!r}") from None
 
 
+def started_nothing(stdout, stderr):
+    """Whether a run's output shows that the emulator did not start the program
+    at all, as under load it now and then does not: the program writes the
+    prompt first whatever its input. Says so, for the log, as the run is then
+    tried once more."""
+    if not EMULATED or stdout:
+        return False
+    print(f"\nthe emulator started nothing ({stderr[:200]!r}); trying again", file=sys.stderr)
+    return True
+
+
 def run(stdin, arguments=(), **kwargs):
     """Runs the program on `stdin`, bytes or an open file, as run_bounded
-    does, within RUN_TIMEOUT; returns the completed process."""
+    does, within RUN_TIMEOUT; returns the completed process. A run that the
+    emulator did not start is tried once more where its input can be given
+    again: bytes, or a file that can seek. A caller that gives a pipe tries
+    again itself."""
 
     def attempt():
         return run_bounded([*COMMAND, *arguments], stdin, RUN_TIMEOUT, capture_output=True,
                            **kwargs)
 
     result = attempt()
-    # Under load an emulator now and then fails to start the program at all:
-    # the run shows nothing, not even the prompt, which the program writes
-    # first whatever its input. Such a run is tried once more.
-    if EMULATED and not result.stdout:
-        print(f"\nthe emulator started nothing (status {result.returncode}, "
-              f"{result.stderr[:200]!r}); trying again", file=sys.stderr)
-        if hasattr(stdin, "seek"):
+    given_again = isinstance(stdin, bytes) or stdin.seekable()
+    if given_again and started_nothing(result.stdout, result.stderr):
+        if not isinstance(stdin, bytes):
             stdin.seek(0)
         result = attempt()
     return result

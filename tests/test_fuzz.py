@@ -17,7 +17,8 @@ import tempfile
 import time
 import unittest
 
-from harness import FIRST_LINE, PROMPT, RANGE, WORKERS, error_line, own_lines, run, sorted_output
+from harness import (FIRST_LINE, PROMPT, RANGE, WORKERS, error_line, own_lines, run,
+                     sorted_output, started_nothing)
 
 INT_MIN, INT_MAX = -(2**31), 2**31 - 1
 SEED = int(os.environ.get("INSERTIONSORT_FUZZ_SEED", "20261222"))
@@ -179,7 +180,13 @@ def given_whole(stdin, seed):
 def run_given_whole(seed_and_input):
     seed, stdin = seed_and_input
     with given_whole(stdin, seed) as source:
-        return run(source)
+        result = run(source)
+        given_again = source.seekable()
+    # run gives a file again itself; a pipe is made afresh here.
+    if not given_again and started_nothing(result.stdout, result.stderr):
+        with given_whole(stdin, seed) as source:
+            result = run(source)
+    return result
 
 
 class DifferentialTest(unittest.TestCase):

@@ -9,9 +9,9 @@ import subprocess
 import time
 import unittest
 
-from harness import (COMMAND, EMULATED, FIRST_LINE, PROMPT, SECOND_LINE, SLOWDOWN, WAIT, WINDOWS,
+from harness import (COMMAND, FIRST_LINE, PROMPT, SECOND_LINE, SLOWDOWN, WAIT, WINDOWS,
                      buffer_sizes, communicate, error_line, hang, read_all, read_until,
-                     sorted_output, start, wait)
+                     sorted_output, start, started_nothing, wait)
 
 READ_SIZE = buffer_sizes()["inputBufferSize"]  # the most the program takes in one read
 
@@ -215,10 +215,7 @@ class PieceByPieceTest(unittest.TestCase):
         for pieces, status, stdout, message in self.CASES:
             with self.subTest(pieces=[piece[-24:] for piece in pieces]):
                 outcome = self.run_in_pieces(pieces)
-                # Under load an emulator now and then starts nothing, as
-                # harness.run tells: the program writes the prompt first
-                # whatever its input. Such a run is tried once more.
-                if EMULATED and outcome[1:] == (b"", b""):
+                if started_nothing(*outcome[1:]):
                     outcome = self.run_in_pieces(pieces)
                 self.assertEqual(outcome,
                                  (status, stdout, error_line(message) if message else b""))
