@@ -344,16 +344,16 @@ void leaveUnusedInput(std::size_t unused) {
 void writeOutput(std::string_view bytes) {
   while (!bytes.empty()) {
     const int written = _write(standardOutput, bytes.data(), static_cast<unsigned>(bytes.size()));
-    if (written < 0) {
+    if (written > 0) {
+      // Not remove_prefix, whose check in a checked libstdc++ is in its shared
+      // library, which the program does without.
+      bytes = {bytes.data() + written, bytes.size() - static_cast<std::size_t>(written)};
+    } else if (written == 0) {
+      fail(cannotWrite, nothingWritten);
+    } else {
       const int reason = errno;
       fail(cannotWrite, std::strerror(reason));
     }
-    if (written == 0) {
-      fail(cannotWrite, nothingWritten);
-    }
-    // Not remove_prefix, whose check in a checked libstdc++ is in its shared
-    // library, which the program does without.
-    bytes = {bytes.data() + written, bytes.size() - static_cast<std::size_t>(written)};
   }
 }
 
@@ -409,17 +409,17 @@ void leaveUnusedInput(std::size_t unused) {
 void writeOutput(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(standardOutput, bytes.data(), bytes.size());
-    if (written < 0) {
-      const int reason = errno;
-      if (reason != EINTR) {
-        fail(cannotWrite, std::strerror(reason));
-      }
-      continue;
-    }
-    if (written == 0) {
+    if (written > 0) {
+      // Not remove_prefix, whose check in a checked libstdc++ is in its shared
+      // library, which the program does without.
+      bytes = {bytes.data() + written, bytes.size() - static_cast<std::size_t>(written)};
+    } else if (written == 0) {
       fail(cannotWrite, nothingWritten);
+    } else if (const int reason = errno; reason != EINTR) {
+      // A write that a signal interrupted is no failure of the output: it is
+      // made again.
+      fail(cannotWrite, std::strerror(reason));
     }
-    bytes = {bytes.data() + written, bytes.size() - static_cast<std::size_t>(written)};
   }
 }
 

@@ -198,7 +198,7 @@ void checkFormatNumber(std::int32_t value) {
                               static_cast<std::size_t>(expectedEnd - expected.data()));
   if (got != want || written.back() != untouched) {
     mismatch("formatNumber(" + std::to_string(value) + ") wrote \"" + shown(got) + "\"" +
-         (written.back() == untouched ? "" : " and a byte past its room"));
+             (written.back() == untouched ? "" : " and a byte past its room"));
   }
 }
 
@@ -293,7 +293,7 @@ void checkFormatNumberRun(std::uint64_t first, std::uint64_t last) {
   if (counter.positive() !=
       std::string_view(expected.data(), static_cast<std::size_t>(expectedEnd - expected.data()))) {
     mismatch("the decimal counter from " + std::to_string(first) + " reached \"" +
-         std::string(counter.positive()) + "\" at " + std::to_string(last));
+             std::string(counter.positive()) + "\" at " + std::to_string(last));
   }
 }
 
@@ -342,7 +342,7 @@ std::uint64_t digitValues(std::uint32_t value) {
 void checkParseEightDigits(std::uint32_t value) {
   if (parseEightDigits(digitValues(value)) != value) {
     mismatch("parseEightDigits of the digits of " + std::to_string(value) + " gave " +
-         std::to_string(parseEightDigits(digitValues(value))));
+             std::to_string(parseEightDigits(digitValues(value))));
   }
 }
 
@@ -380,16 +380,17 @@ void checkDigitWindow(const std::array<char, 8>& text) {
     const bool digit = referenceDigit(text.at(i));
     if (digit ? value != static_cast<std::uint64_t>(text.at(i) - '0') : value <= 9) {
       mismatch("loadDigitWord(\"" + shown({text.data(), text.size()}) + "\") byte " +
-           std::to_string(i) + " = " + std::to_string(value));
+               std::to_string(i) + " = " + std::to_string(value));
     }
     if (!firstFound && (digit ? flag != 0 : flag == 0)) {
       mismatch("nonDigitFlags of \"" + shown({text.data(), text.size()}) + "\" byte " +
-           std::to_string(i) + " = " + std::to_string(flag));
+               std::to_string(i) + " = " + std::to_string(flag));
     }
     firstFound = firstFound || !digit;
   }
   if ((flags & ~(everyByte * 0xf0U)) != 0) {
-    mismatch("nonDigitFlags of \"" + shown({text.data(), text.size()}) + "\" outside the upper halves");
+    mismatch("nonDigitFlags of \"" + shown({text.data(), text.size()}) +
+             "\" outside the upper halves");
   }
 }
 
@@ -428,10 +429,10 @@ void checkFastPath(std::vector<char>& lookahead, std::string_view text) {
                               : !taken && value == untouched && used == 0;
   if (!right) {
     mismatch("readIntegerFast(\"" + shown(text) + "\") = " + (taken ? "true" : "false") + ", " +
-         std::to_string(value) + " after " + std::to_string(used) + " bytes; want " +
-         (expected ? std::to_string(expected->first) + " after " +
-                         std::to_string(expected->second) + " bytes"
-                   : "nothing taken"));
+             std::to_string(value) + " after " + std::to_string(used) + " bytes; want " +
+             (expected ? std::to_string(expected->first) + " after " +
+                             std::to_string(expected->second) + " bytes"
+                       : "nothing taken"));
   }
 }
 
@@ -506,8 +507,9 @@ void checkApplySign() {
     std::int32_t value = untouched;
     const bool fits = applySign(row.negative, row.magnitude, value);
     if (fits != row.value.has_value() || value != row.value.value_or(untouched)) {
-      mismatch(std::string("applySign(") + (row.negative ? "-" : "+") + std::to_string(row.magnitude) +
-           ") = " + (fits ? "true, " : "false, ") + std::to_string(value));
+      mismatch(std::string("applySign(") + (row.negative ? "-" : "+") +
+               std::to_string(row.magnitude) + ") = " + (fits ? "true, " : "false, ") +
+               std::to_string(value));
     }
   }
 }
@@ -561,7 +563,8 @@ void checkShiftGreater() {
             referenceScan(expected.data() + guards, length - 1, length);
         if (stopped != expectedStop || storage != expected) {
           mismatch(scanCase("shiftGreater", length - 1, stop, equal) + " returned " +
-               std::to_string(stopped) + (storage == expected ? "" : " and moved other elements"));
+                   std::to_string(stopped) +
+                   (storage == expected ? "" : " and moved other elements"));
         }
       }
     }
@@ -582,8 +585,8 @@ void checkShiftNextFour() {
         const std::int32_t expectedStep = referenceScan(expected.data() + guards, j, 4);
         if (allMoved != (expectedStep == j - 4) || stepped != expectedStep || storage != expected) {
           mismatch(scanCase("shiftNextFour", j, stop, equal) + " returned " +
-               (allMoved ? "true" : "false") + " at " + std::to_string(stepped) +
-               (storage == expected ? "" : " and moved other elements"));
+                   (allMoved ? "true" : "false") + " at " + std::to_string(stepped) +
+                   (storage == expected ? "" : " and moved other elements"));
         }
       }
     }
@@ -614,8 +617,8 @@ int main(int argc, char** argv) {
   const std::span arguments(argv, static_cast<std::size_t>(argc));
   if (arguments.size() == 2 && std::string_view(arguments[1]) == "sizes") {
     // The tests of the built program aim rows at these edges.
-    std::printf("inputBufferSize %zu\noutputBufferSize %zu\nmaxNumberWidth %zu\n",
-                inputBufferSize, outputBufferSize, maxNumberWidth);
+    std::printf("inputBufferSize %zu\noutputBufferSize %zu\nmaxNumberWidth %zu\n", inputBufferSize,
+                outputBufferSize, maxNumberWidth);
     return 0;
   }
   const std::optional<std::uint64_t> share =
@@ -699,7 +702,7 @@ int main(int argc, char** argv) {
       const std::string_view got(written.data(), static_cast<std::size_t>(end - written.data()));
       if (got != expected.data() || got.size() > 4 ||
           std::string_view(end, static_cast<std::size_t>(written.data() + written.size() - end))
-              .find_first_not_of('#') != std::string_view::npos) {
+                  .find_first_not_of('#') != std::string_view::npos) {
         mismatch("escapeByte(" + std::to_string(byte) + ") = \"" + shown(got) + "\"");
       }
     }

@@ -16,9 +16,9 @@ import threading
 import time
 import unittest
 
-from harness import (COMMAND, EMULATED, FIRST_LINE, PROMPT, RUN_TIMEOUT, SANITIZED, SECOND_LINE,
-                     WAIT, WINDOWS, WORKERS, communicate, error_line, hang, own_lines, read_all,
-                     read_until, run, run_bounded, sorted_output, start)
+from harness import (COMMAND, COVERAGE, EMULATED, FIRST_LINE, PROMPT, RUN_TIMEOUT, SANITIZED,
+                     SECOND_LINE, WAIT, WINDOWS, WORKERS, communicate, error_line, hang, own_lines,
+                     read_all, read_until, run, run_bounded, sorted_output, start)
 
 KiB = 1024
 MiB = 1024 * KiB
@@ -276,6 +276,8 @@ class MemoryTest(unittest.TestCase):
         self.assertEqual(result.stderr, error_line("not enough memory for 100000000 elements"))
 
     @unittest.skipIf(EMULATED, EMULATOR_MEMORY)
+    @unittest.skipIf(COVERAGE, "a coverage build writes its counters as it exits, and under the "
+                     "tightest limits the memory to do so runs out after the program's own line")
     def test_memory_short_at_start_up_is_an_error_not_a_crash(self):
         # Coarse steps up to where the program's libraries load, then page by page
         # through its start-up until it has run whole for a while.
