@@ -252,6 +252,13 @@ Message errorLine(std::string_view message, const char* reason) {
   return line;
 }
 
+// bytes without their first count, as remove_prefix leaves them: its check in
+// a checked libstdc++ is in that library's shared object, which the program
+// does without. Assumes count <= bytes.size().
+constexpr std::string_view withoutFirst(std::string_view bytes, std::size_t count) {
+  return {bytes.data() + count, bytes.size() - count};
+}
+
 // The messages of a failed call; the reason follows them.
 constexpr std::string_view cannotRead = "cannot read the input";
 constexpr std::string_view cannotWrite = "cannot write the output";
@@ -345,9 +352,7 @@ void writeOutput(std::string_view bytes) {
   while (!bytes.empty()) {
     const int written = _write(standardOutput, bytes.data(), static_cast<unsigned>(bytes.size()));
     if (written > 0) {
-      // Not remove_prefix, whose check in a checked libstdc++ is in its shared
-      // library, which the program does without.
-      bytes = {bytes.data() + written, bytes.size() - static_cast<std::size_t>(written)};
+      bytes = withoutFirst(bytes, static_cast<std::size_t>(written));
     } else if (written == 0) {
       fail(cannotWrite, nothingWritten);
     } else {
@@ -410,9 +415,7 @@ void writeOutput(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(standardOutput, bytes.data(), bytes.size());
     if (written > 0) {
-      // Not remove_prefix, whose check in a checked libstdc++ is in its shared
-      // library, which the program does without.
-      bytes = {bytes.data() + written, bytes.size() - static_cast<std::size_t>(written)};
+      bytes = withoutFirst(bytes, static_cast<std::size_t>(written));
     } else if (written == 0) {
       fail(cannotWrite, nothingWritten);
     } else if (const int reason = errno; reason != EINTR) {
