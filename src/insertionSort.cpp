@@ -891,8 +891,10 @@ int main() {
   writeOutput("printing the sorted array\n");
   printArray(elements, count, outputStorage);
   std::free(elements);
-  closeOutput();
+  // The offset is stepped back before the output ends: a caller that takes the
+  // end of the output for the end of the run may read on in the same file.
   leaveUnusedInput(static_cast<std::size_t>(input.end - input.next));
+  closeOutput();
   return 0;
 }
 
