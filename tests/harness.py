@@ -150,13 +150,15 @@ def hang(what):
 
 
 def head_of(stdin):
-    """The first bytes of `stdin`, bytes or an open file, to name a run by."""
+    """The first bytes of `stdin` (bytes, a file object or a raw descriptor),
+    to name a run by in a failure message."""
     if isinstance(stdin, bytes):
         return stdin[:40]
+    descriptor = stdin if isinstance(stdin, int) else stdin.fileno()
     try:
-        return os.pread(stdin.fileno(), 40, 0)
-    except OSError:  # a pipe, which has no offsets
-        return repr(stdin).encode()
+        return os.pread(descriptor, 40, 0)
+    except OSError:  # a pipe or a directory, which pread cannot read
+        return f"descriptor {descriptor}".encode()
 
 
 def run_bounded(command, stdin, timeout, **kwargs):
