@@ -14,8 +14,10 @@ import platform
 import re
 import select
 import shlex
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -265,6 +267,27 @@ def read_all(fd, timeout=WAIT):
                                             f"got {received[-200:]!r}"):
         received += chunk
     return received
+
+
+def preloaded(test, source):
+    """The environment for a run with a library built from the C `source`
+    preloaded, to change what a system call does; skips the test where such a
+    library cannot reach the program."""
+    if EMULATED:
+        test.skipTest("a preloaded library reaches the emulator, not the emulated program")
+    if SANITIZED:
+        test.skipTest("the sanitizer runtime must be the first library loaded")
+    compiler = shutil.which("cc")
+    if not compiler:
+        test.skipTest("no C compiler (cc) to build the library to preload")
+    folder = tempfile.mkdtemp()
+    test.addCleanup(shutil.rmtree, folder)
+    path, library = os.path.join(folder, "preloaded.c"), os.path.join(folder, "preloaded.so")
+    with open(path, "w") as file:
+        file.write(source)
+    subprocess.run([compiler, "-shared", "-fPIC", "-O2", "-o", library, path, "-ldl"],
+                   check=True, timeout=60)
+    return {**os.environ, "LD_PRELOAD": library}
 
 
 def main(cannot_run=None):

@@ -8,7 +8,6 @@ import fcntl
 import os
 import re
 import resource
-import shutil
 import signal
 import subprocess
 import tempfile
@@ -18,7 +17,7 @@ import unittest
 
 from harness import (COMMAND, COVERAGE, EMULATED, FIRST_LINE, PROMPT, RUN_TIMEOUT, SANITIZED,
                      SECOND_LINE, WAIT, WINDOWS, WORKERS, communicate, error_line, hang, own_lines,
-                     read_all, read_until, run, run_bounded, sorted_output, start)
+                     preloaded, read_all, read_until, run, run_bounded, sorted_output, start)
 
 KiB = 1024
 MiB = 1024 * KiB
@@ -125,26 +124,6 @@ def sealed_against_writes(test):
     test.addCleanup(os.close, sealed)
     fcntl.fcntl(sealed, fcntl.F_ADD_SEALS, fcntl.F_SEAL_WRITE)
     return sealed
-
-
-def preloaded(test, source):
-    """The environment of a run with the library built from the C `source`
-    preloaded; skips the test where no such library can reach the program."""
-    if EMULATED:
-        test.skipTest("a preloaded library reaches the emulator, not the emulated program")
-    if SANITIZED:
-        test.skipTest("the sanitizer runtime must be the first library loaded")
-    compiler = shutil.which("cc")
-    if not compiler:
-        test.skipTest("no C compiler (cc) to build the malloc that sets errno")
-    folder = tempfile.mkdtemp()
-    test.addCleanup(shutil.rmtree, folder)
-    path, library = os.path.join(folder, "preloaded.c"), os.path.join(folder, "preloaded.so")
-    with open(path, "w") as file:
-        file.write(source)
-    subprocess.run([compiler, "-shared", "-fPIC", "-O2", "-o", library, path, "-ldl"],
-                   check=True, timeout=60)
-    return {**os.environ, "LD_PRELOAD": library}
 
 
 class DeadOutputTest(unittest.TestCase):

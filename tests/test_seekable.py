@@ -4,13 +4,40 @@ just past the last number it used, so that the next reader of the same open file
 gets the rest, as the standard tools do; and the file is read in pieces, which
 may end anywhere."""
 
+import os
+import select
+import subprocess
 import tempfile
+import time
 import unittest
 
-from harness import buffer_sizes, error_line, read_all, run, sorted_output
+from harness import (COMMAND, WAIT, buffer_sizes, error_line, hang, preloaded, read_all, run,
+                     sorted_output, start, wait)
 
 MiB = 1024 * 1024
 PADDING = buffer_sizes()["inputBufferSize"]  # the most the program takes in one read
+
+# An lseek of standard input that waits for the test: it writes a byte to the
+# descriptor in SEEK_ASKED, then waits for one on the descriptor in SEEK_LET
+# (or for its end) before it seeks. The test thus sees whether standard output
+# is still open while the program steps the offset back.
+HELD_SEEK = r"""
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdlib.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+off_t lseek(int descriptor, off_t offset, int whence) {
+  off_t (*real)(int, off_t, int) = (off_t (*)(int, off_t, int))dlsym(RTLD_NEXT, "lseek");
+  if (descriptor == 0) {
+    char byte = 0;
+    (void)write(atoi(getenv("SEEK_ASKED")), &byte, 1);
+    (void)read(atoi(getenv("SEEK_LET")), &byte, 1);
+  }
+  return real(descriptor, offset, whence);
+}
+"""
 
 
 class SeekableInputTest(unittest.TestCase):
@@ -50,6 +77,60 @@ class SeekableInputTest(unittest.TestCase):
                 result = run(shared)
                 self.assertEqual((result.returncode, result.stdout), (0, sorted_output(numbers)))
                 self.assertEqual(read_all(shared.fileno()), rest)
+
+    def test_the_rest_is_there_once_the_output_ends(self):
+        # A caller may take the end of the output for the end of the run and
+        # read on in the file at once, so the offset must be stepped back
+        # before standard output is closed. The seek waits until the test lets
+        # it go, and the test lets it go only while the output is still open;
+        # were the output closed first, the test would read the file while the
+        # offset is still at the end of what the program read.
+        env = preloaded(self, HELD_SEEK)
+        asked, asking = os.pipe()
+        letting, let = os.pipe()
+        self.addCleanup(os.close, asked)
+        env = {**env, "SEEK_ASKED": str(asking), "SEEK_LET": str(letting)}
+        with tempfile.TemporaryFile() as shared:
+            shared.write(b"2 5 8 rest\n")
+            shared.seek(0)
+            try:
+                process = start(COMMAND, stdin=shared, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, env=env, pass_fds=(asking, letting))
+            finally:
+                os.close(asking)
+                os.close(letting)
+            self.addCleanup(process.stderr.close)
+            self.addCleanup(process.stdout.close)
+            self.addCleanup(process.wait)
+            self.addCleanup(process.kill)
+            try:
+                output = self.read_output_letting_the_seek_go(process.stdout.fileno(), asked, let)
+                rest = os.read(shared.fileno(), 1024)
+            finally:
+                os.close(let)  # a seek still waiting goes on
+            status = wait(process, "no end after the seek was let go")
+        self.assertEqual((status, output, process.stderr.read()), (0, sorted_output([5, 8]), b""))
+        self.assertEqual(rest, b" rest\n", "the output ended before the offset was stepped back")
+
+    @staticmethod
+    def read_output_letting_the_seek_go(output, asked, let):
+        """Reads `output` to its end, within WAIT, and lets the held seek go
+        each time it asks while the output has nothing more to give. Output
+        comes first: once it has ended, a seek that asks is not let go."""
+        deadline = time.monotonic() + WAIT
+        received = b""
+        while True:
+            ready = select.select([output, asked], [], [], max(0, deadline - time.monotonic()))[0]
+            if not ready:
+                raise hang(f"no end of the output within {WAIT} s, got {received!r}")
+            if output in ready:
+                chunk = os.read(output, 1024 * 1024)
+                if not chunk:
+                    return received
+                received += chunk
+            else:
+                os.read(asked, 1)
+                os.write(let, b"\0")
 
     def test_a_bad_word_across_pieces_is_quoted_whole(self):
         # All of a file has arrived, so the word is quoted from the next piece
