@@ -19,6 +19,20 @@
 #include <span>
 #include <string_view>
 
+// The vector scans of the sort, each built for its instruction set alone and
+// run only where the processor has it.
+#if defined(__x86_64__)
+#include <immintrin.h>
+#if __has_include(<sys/platform/x86.h>)
+// glibc's header is C and returns _Bool, which clang takes in C++ only with
+// GNU extensions; g++ and glibc's <stdbool.h> define it as bool themselves.
+#ifndef _Bool
+#define _Bool bool  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+#endif
+#include <sys/platform/x86.h>
+#endif
+#endif
+
 #if defined(INSERTIONSORT_TEST_PLATFORM)
 // A test that includes this file stands in for the platform layer.
 #elif defined(_WIN32)
@@ -101,16 +115,135 @@ inline std::int32_t shiftGreater(std::int32_t* elements, std::int32_t j, std::in
   return j;
 }
 
-}  // namespace
+// The vector scans: the same shifts as shiftGreater, made a vector at a time.
+// Each compares a whole vector of elements with the key and, while every one
+// is greater, moves the vector one place right with one store; in the vector
+// where the scan stops it moves only the elements above the stop. The first
+// element is compared on its own, so that a pass that shifts nothing costs
+// one comparison, as in shiftGreater. The vectors are working copies of
+// elements already in the storage: no element is written but those moved.
+#if defined(__x86_64__)
 
-// Sorts elements[0, count) into ascending order in place, keeping equal values
-// in their input order. A count below 2 leaves the storage untouched.
-void insertionSort(std::int32_t* elements, std::int32_t count) {
+// shiftGreater with AVX2, eight elements a step. Equals
+//   shiftGreater(elements, j, key)
+[[gnu::target("avx2")]] inline std::int32_t shiftGreaterAvx2(std::int32_t* elements, std::int32_t j,
+                                                             std::int32_t key) {
+  if (j < 0 || elements[j] <= key) {
+    return j;
+  }
+  elements[j + 1] = elements[j];
+  --j;
+  constexpr std::int32_t lanes = 8;
+  constexpr unsigned allLanes = (1U << lanes) - 1;
+  const __m256i keys = _mm256_set1_epi32(key);
+  for (; j >= lanes - 1; j -= lanes) {
+    // elements[j - 7] to elements[j], the lowest in lane 0.
+    std::int32_t* const first = elements + j - (lanes - 1);
+    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first));  // NOLINT
+    const auto greater = static_cast<unsigned>(
+        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(block, keys))));
+    if (greater != allLanes) {
+      // The scan stops at the highest lane that is not greater.
+      const auto stop = static_cast<std::int32_t>(std::bit_width(~greater & allLanes)) - 1;
+      const __m256i above =
+          _mm256_cmpgt_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(stop));
+      _mm256_maskstore_epi32(first + 1, above, block);
+      return j - (lanes - 1) + stop;
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(first + 1), block);  // NOLINT
+  }
+  return shiftGreater(elements, j, key);
+}
+
+// shiftGreater with AVX-512, sixteen elements a step. Equals
+//   shiftGreater(elements, j, key)
+[[gnu::target("avx512f")]] inline std::int32_t shiftGreaterAvx512(std::int32_t* elements,
+                                                                  std::int32_t j,
+                                                                  std::int32_t key) {
+  if (j < 0 || elements[j] <= key) {
+    return j;
+  }
+  elements[j + 1] = elements[j];
+  --j;
+  constexpr std::int32_t lanes = 16;
+  constexpr unsigned allLanes = (1U << lanes) - 1;
+  const __m512i keys = _mm512_set1_epi32(key);
+  for (; j >= lanes - 1; j -= lanes) {
+    // elements[j - 15] to elements[j], the lowest in lane 0.
+    std::int32_t* const first = elements + j - (lanes - 1);
+    const __m512i block = _mm512_loadu_si512(first);
+    const auto greater = static_cast<unsigned>(_mm512_cmpgt_epi32_mask(block, keys));
+    if (greater != allLanes) {
+      // The scan stops at the highest lane that is not greater.
+      const auto stop = static_cast<std::int32_t>(std::bit_width(~greater & allLanes)) - 1;
+      const auto above = static_cast<__mmask16>(allLanes << static_cast<unsigned>(stop + 1));
+      _mm512_mask_storeu_epi32(first + 1, above, block);
+      return j - (lanes - 1) + stop;
+    }
+    _mm512_storeu_si512(first + 1, block);
+  }
+  return shiftGreater(elements, j, key);
+}
+
+// insertionSort with the scan of AVX2, for a processor that has it.
+[[gnu::target("avx2")]] void insertionSortAvx2(std::int32_t* elements, std::int32_t count) {
+  for (std::int32_t i = 1; i < count; ++i) {
+    const std::int32_t key = elements[i];
+    const std::int32_t j = shiftGreaterAvx2(elements, i - 1, key);
+    elements[j + 1] = key;
+  }
+}
+
+// insertionSort with the scan of AVX-512, for a processor that has it.
+[[gnu::target("avx512f")]] void insertionSortAvx512(std::int32_t* elements, std::int32_t count) {
+  for (std::int32_t i = 1; i < count; ++i) {
+    const std::int32_t key = elements[i];
+    const std::int32_t j = shiftGreaterAvx512(elements, i - 1, key);
+    elements[j + 1] = key;
+  }
+}
+
+// Whether this processor, and the system, can run the AVX2 and the AVX-512
+// scans. glibc keeps a record of what both support, which costs nothing to
+// ask, and GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX512F,-AVX2 takes features out
+// of it; other C libraries leave the question to the compiler's own check.
+#if defined(CPU_FEATURE_ACTIVE)
+bool hasAvx2() { return CPU_FEATURE_ACTIVE(AVX2); }
+bool hasAvx512() { return CPU_FEATURE_ACTIVE(AVX512F); }
+#else
+bool hasAvx2() { return __builtin_cpu_supports("avx2") != 0; }
+bool hasAvx512() { return __builtin_cpu_supports("avx512f") != 0; }
+#endif
+
+#endif
+
+// insertionSort with the plain scan, for every other processor.
+void insertionSortPlain(std::int32_t* elements, std::int32_t count) {
   for (std::int32_t i = 1; i < count; ++i) {
     const std::int32_t key = elements[i];
     const std::int32_t j = shiftGreater(elements, i - 1, key);
     elements[j + 1] = key;
   }
+}
+
+}  // namespace
+
+// Sorts elements[0, count) into ascending order in place, keeping equal values
+// in their input order. A count below 2 leaves the storage untouched. Where
+// the processor has vector instructions, the same shifts are made a vector at
+// a time.
+void insertionSort(std::int32_t* elements, std::int32_t count) {
+#if defined(__x86_64__)
+  if (hasAvx512()) {
+    insertionSortAvx512(elements, count);
+    return;
+  }
+  if (hasAvx2()) {
+    insertionSortAvx2(elements, count);
+    return;
+  }
+#endif
+  insertionSortPlain(elements, count);
 }
 
 namespace {

@@ -1,20 +1,26 @@
 // SPDX-License-Identifier: MIT
 // The program's devices for speed, checked over their whole domain against the
 // standard library or a plain loop: the number writer, the digit test and the
-// eight-digit conversion, the digit count, the byte classes, the range test and
-// the sort's scan. No output of the program can show a fast path that gives up
-// on every number, or a scan that also moves equal elements: both print the
-// same numbers, so these are checked here, at the functions themselves.
+// eight-digit conversion, the digit count, the byte classes, the range test,
+// the sort's scan and the sort with each of its scans, plain, AVX2 and
+// AVX-512, each that this machine has. No output of the program can show a
+// fast path that gives up on every number, or a scan that also moves equal
+// elements: both print the same numbers, so these are checked here, at the
+// functions themselves.
 //
 //   insertionSortDevices [whole|sanitized|emulated|unoptimised]
 //   insertionSortDevices sizes
+//   insertionSortDevices scan plain|AVX2|AVX-512
 //
-// The second prints the program's buffer sizes, for the tests of the built
-// program, which aim rows at their edges. The first names the build, and
-// every build but a whole one checks a share of each
-// block of the sweeps of 2^32 and 10^8 values, with their edges always; the
-// rest run whole. A device that runs past its bound ends the test, named with
-// the value its checks last started on.
+// The first names the build: every build but a whole one checks a share of
+// each block of the sweeps of 2^32 and 10^8 values, with their edges always,
+// and shorter long lists; the rest run whole. A device that runs past its
+// bound ends the test, named with the value its checks last started on. The
+// second prints the program's buffer sizes, for the tests of the built
+// program, which aim rows at their edges. The third exits 0 when
+// insertionSort would run the scan named, and 77, skipped, when this machine
+// lacks it: the tests that take the wider scans away through GLIBC_TUNABLES
+// check with it that they did.
 
 #define INSERTIONSORT_TEST_PLATFORM
 #include <atomic>
@@ -22,8 +28,10 @@
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -34,6 +42,18 @@
 
 #if defined(__linux__)
 #include <sched.h>
+#endif
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -593,6 +613,216 @@ void checkShiftNextFour() {
   }
 }
 
+// ---------------------------------------------------------------------------
+// The sort with each scan
+
+// The sort with each of its scans, and whether this machine can run it.
+struct ScanPath {
+  const char* name;
+  const char* notRun;  // the line printed where the machine lacks the path
+  bool (*available)();
+  std::int32_t (*shift)(std::int32_t*, std::int32_t, std::int32_t);
+  void (*sort)(std::int32_t*, std::int32_t);
+};
+
+bool always() { return true; }
+
+// The status of a check that cannot run here, which CTest shows as skipped.
+constexpr int skippedStatus = 77;
+
+const std::array scanPaths = {
+    ScanPath{"plain", "", always, shiftGreater, insertionSortPlain},
+#if defined(__x86_64__)
+    ScanPath{"AVX2", "not run: no AVX2", hasAvx2, shiftGreaterAvx2, insertionSortAvx2},
+    ScanPath{"AVX-512", "not run: no AVX-512", hasAvx512, shiftGreaterAvx512, insertionSortAvx512},
+#endif
+};
+
+// A page of memory between two that fault when touched, so that a check that
+// puts its storage against either end of the page catches any read or write
+// outside it, in every build.
+std::span<std::int32_t> fencedPage() {
+#if defined(_WIN32)
+  SYSTEM_INFO system{};
+  GetSystemInfo(&system);
+  const std::size_t page = system.dwPageSize;
+  auto* const pages =
+      static_cast<char*>(VirtualAlloc(nullptr, 3 * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+  DWORD old = 0;
+  if (pages == nullptr || VirtualProtect(pages, page, PAGE_NOACCESS, &old) == 0 ||
+      VirtualProtect(pages + 2 * page, page, PAGE_NOACCESS, &old) == 0) {
+    std::abort();
+  }
+#else
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  void* const mapped = mmap(nullptr, 3 * page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) {
+    std::abort();
+  }
+  auto* const pages = static_cast<char*>(mapped);
+  if (mprotect(pages + page, page, PROT_READ | PROT_WRITE) != 0) {
+    std::abort();
+  }
+#endif
+  return {reinterpret_cast<std::int32_t*>(pages + page), page / sizeof(std::int32_t)};
+}
+
+// A check that touches a fence ends the test here, named with where it was.
+extern "C" void fenceTouched(int /*signal*/) {
+  std::fprintf(stderr, "FAIL %s touched memory outside its storage, at %llu\n",
+               running.name != nullptr ? running.name : "a device",
+               static_cast<unsigned long long>(running.value.load()));
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+// The longest scan checked whole: past two vectors of the widest path, so that
+// each stop meets each lane of a step, the step after it and the tail.
+constexpr std::int32_t longestScan = 2 * 16 + 9;
+
+// Each path's scan from every j below longestScan, with the element that stops
+// it at each place, or none, equal to the key or smaller, against the textbook
+// scan. The storage lies against the page's front fence, or against its back
+// fence with the key's place last, and a scan stopped by its first element has
+// the fence right in front of that element: it reads nothing but it.
+void checkScan(const ScanPath& path) {
+  const std::span<std::int32_t> page = fencedPage();
+  for (std::int32_t length = 0; length <= longestScan; ++length) {
+    at(static_cast<std::uint64_t>(length));
+    for (std::int32_t stop = -1; stop < length; ++stop) {
+      for (const bool equal : {true, false}) {
+        for (const bool againstBack : {false, true}) {
+          const std::vector<std::int32_t> storage = scanStorage(length, stop, equal);
+          std::vector<std::int32_t> expected = storage;
+          const std::int32_t expectedStop =
+              referenceScan(expected.data() + guards, length - 1, length);
+          // The guards go behind the storage at the front fence, in front of
+          // it at the back one. A scan stopped by its first element may touch
+          // it alone, so the front fence is then right in front of it.
+          const std::size_t span = storage.size() - guards;
+          const std::int32_t lowest = !againstBack && stop >= 0 && stop == length - 1 ? stop : 0;
+          std::int32_t* place = page.data() - lowest;
+          if (againstBack) {
+            place = page.data() + page.size() - storage.size();
+          }
+          std::int32_t* const elements = againstBack ? place + guards : place;
+          std::copy(storage.begin() + guards + lowest, storage.end(), elements + lowest);
+          std::fill_n(againstBack ? place : elements + span, guards,
+                      std::numeric_limits<std::int32_t>::max());
+          const std::int32_t stopped = path.shift(elements, length - 1, key);
+          const bool guardsKept = std::count(againstBack ? place : elements + span,
+                                             (againstBack ? place : elements + span) + guards,
+                                             std::numeric_limits<std::int32_t>::max()) == guards;
+          const bool same =
+              std::equal(elements + lowest, elements + span, expected.begin() + guards + lowest);
+          if (stopped != expectedStop || !same || !guardsKept) {
+            mismatch(std::string(path.name) + " " + scanCase("scan", length - 1, stop, equal) +
+                     (againstBack ? " at the back fence" : " at the front fence") + " returned " +
+                     std::to_string(stopped) + (same ? "" : " and moved other elements") +
+                     (guardsKept ? "" : " and wrote outside its storage"));
+          }
+        }
+      }
+    }
+  }
+}
+
+// The textbook sort, which insertionSort's contract names.
+void referenceSort(std::int32_t* elements, std::int32_t count) {
+  for (std::int32_t i = 1; i < count; ++i) {
+    const std::int32_t pass = elements[i];
+    std::int32_t j = i - 1;
+    for (; j >= 0 && elements[j] > pass; --j) {
+      elements[j + 1] = elements[j];
+    }
+    elements[j + 1] = pass;
+  }
+}
+
+// Each path's sort of lists of every length up to longestScan, from small
+// alphabets, so that ties and runs of equal values meet every lane edge, at
+// every offset from a 64-byte boundary, between guard words greater than every
+// value, against the textbook sort; then long random lists, whose length a
+// slower build divides by share.
+void checkSort(const ScanPath& path, std::uint64_t share) {
+  constexpr std::int32_t least = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t guard = std::numeric_limits<std::int32_t>::max();
+  const std::array<std::vector<std::int32_t>, 3> alphabets = {{
+      {0, 1},
+      {-1, 0, 1},
+      {least, -1, 0, guard - 1},
+  }};
+  // Elements to a 64-byte boundary: the widest vector's.
+  constexpr std::size_t perVector = 16;
+  constexpr std::size_t guardWords = perVector;
+  constexpr int listsPerCase = 12;
+  std::vector<std::int32_t> storage(perVector - 1 + guardWords + perVector - 1 + longestScan +
+                                    guardWords);
+  const std::size_t toBoundary = (perVector - reinterpret_cast<std::uintptr_t>(storage.data()) /
+                                                  sizeof(std::int32_t) % perVector) %
+                                 perVector;
+  std::mt19937 random(12345);
+  for (std::int32_t length = 0; length <= longestScan; ++length) {
+    at(static_cast<std::uint64_t>(length));
+    for (const std::vector<std::int32_t>& alphabet : alphabets) {
+      std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+      for (int list = 0; list < listsPerCase; ++list) {
+        std::vector<std::int32_t> numbers(static_cast<std::size_t>(length));
+        for (std::int32_t& number : numbers) {
+          number = alphabet[pick(random)];
+        }
+        // Sorted and reversed lists too: each pass then shifts none or all of
+        // the elements before its key.
+        if (list == 0) {
+          std::sort(numbers.begin(), numbers.end());
+        } else if (list == 1) {
+          std::sort(numbers.rbegin(), numbers.rend());
+        }
+        std::vector<std::int32_t> expected = numbers;
+        referenceSort(expected.data(), length);
+        for (std::size_t offset = 0; offset < perVector; ++offset) {
+          std::fill(storage.begin(), storage.end(), guard);
+          const auto elements =
+              storage.begin() + static_cast<std::ptrdiff_t>(toBoundary + guardWords + offset);
+          std::copy(numbers.begin(), numbers.end(), elements);
+          path.sort(&*elements, length);
+          const auto elementsEnd = elements + length;
+          if (!std::equal(expected.begin(), expected.end(), elements) ||
+              std::find_if(storage.begin(), elements,
+                           [](std::int32_t word) { return word != guard; }) != elements ||
+              std::find_if(elementsEnd, storage.end(),
+                           [](std::int32_t word) { return word != guard; }) != storage.end()) {
+            std::string shownList = std::string(path.name) + " sort of";
+            for (const std::int32_t number : numbers) {
+              shownList += ' ';
+              shownList += std::to_string(number);
+            }
+            mismatch(shownList + " at offset " + std::to_string(offset));
+          }
+        }
+      }
+    }
+  }
+  const std::size_t longLength = std::max<std::size_t>(20000 / share, 2000);
+  for (const std::vector<std::int32_t>& alphabet : alphabets) {
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::uniform_int_distribution<std::int32_t> any(least, guard);
+    for (const bool small : {true, false}) {
+      std::vector<std::int32_t> numbers(longLength);
+      for (std::int32_t& number : numbers) {
+        number = small ? alphabet[pick(random)] : any(random);
+      }
+      std::vector<std::int32_t> expected = numbers;
+      std::sort(expected.begin(), expected.end());
+      path.sort(numbers.data(), static_cast<std::int32_t>(numbers.size()));
+      if (numbers != expected) {
+        mismatch(std::string(path.name) + " sort of " + std::to_string(longLength) +
+                 (small ? " numbers from a small alphabet" : " random numbers"));
+      }
+    }
+  }
+}
+
 // The share of the large sweeps that each kind of build checks, the first
 // 1/share of each block, such that each takes seconds there: a sanitizer
 // costs about 3 times, an emulator 10 to 30, an unoptimised build about 20.
@@ -621,11 +851,30 @@ int main(int argc, char** argv) {
                 outputBufferSize, maxNumberWidth);
     return 0;
   }
+  if (arguments.size() == 3 && std::string_view(arguments[1]) == "scan") {
+    // insertionSort runs the widest scan the machine has.
+    const std::string_view wanted = arguments[2];
+    const auto named = std::find_if(scanPaths.begin(), scanPaths.end(),
+                                    [&](const ScanPath& path) { return path.name == wanted; });
+    if (named == scanPaths.end()) {
+      std::fprintf(stderr, "no scan named %s\n", arguments[2]);
+      return 2;
+    }
+    if (!named->available()) {
+      std::printf("%s\n", named->notRun);
+      return skippedStatus;
+    }
+    const auto widest = std::find_if(scanPaths.rbegin(), scanPaths.rend(),
+                                     [](const ScanPath& path) { return path.available(); });
+    std::printf("insertionSort runs the %s scan\n", widest->name);
+    return widest->name == wanted ? 0 : 1;
+  }
   const std::optional<std::uint64_t> share =
       shareFor(arguments.size() == 2 ? arguments[1] : "whole");
   if (arguments.size() > 2 || !share) {
     std::fprintf(stderr,
-                 "usage: insertionSortDevices [whole|sanitized|emulated|unoptimised|sizes]\n");
+                 "usage: insertionSortDevices [whole|sanitized|emulated|unoptimised|sizes]\n"
+                 "       insertionSortDevices scan plain|AVX2|AVX-512\n");
     return 2;
   }
   const std::string shareNote =
@@ -711,6 +960,21 @@ int main(int argc, char** argv) {
   device("shiftGreater", "lengths 0-24, the stop at each place, equal or smaller",
          checkShiftGreater);
   device("shiftNextFour", "j 3-11, the stop at each place, equal or smaller", checkShiftNextFour);
+  // A scan or a sort that touches a fence faults; the handler names it.
+  static_cast<void>(std::signal(SIGSEGV, fenceTouched));
+  for (const ScanPath& path : scanPaths) {
+    const std::string scanName = std::string(path.name) + " scan";
+    const std::string sortName = std::string(path.name) + " sort";
+    if (!path.available()) {
+      std::printf("%-18s %s\n", scanName.c_str(), path.notRun);
+      std::printf("%-18s %s\n", sortName.c_str(), path.notRun);
+      continue;
+    }
+    device(scanName.c_str(), "j 0-40, the stop at each place, against both fences",
+           [&] { checkScan(path); });
+    device(sortName.c_str(), "lengths 0-41 at 16 offsets, ties; long lists",
+           [&] { checkSort(path, *share); });
+  }
 
   {
     const std::lock_guard lock(running.lock);
