@@ -11,7 +11,9 @@
 #include <array>
 #include <bit>
 #include <cerrno>
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -345,44 +347,21 @@ inline char* formatNumber(char* out, std::int32_t value) {
 // ---------------------------------------------------------------------------
 // The error line
 
-// Text built in a fixed buffer, as a failure's message is: building it calls
-// nothing that could run out of memory or change errno. What does not fit is
-// cut.
-struct Message {
-  std::array<char, 256> bytes;
-  std::size_t length;
-};
+// A failure's message or its whole line, formatted with snprintf into a fixed
+// buffer, which allocates nothing for these formats; errno has been saved by
+// then. What does not fit is cut.
+using Message = std::array<char, 256>;
 
-// Appends text to message, as much of it as fits.
-void append(Message& message, std::string_view text) {
-  const std::size_t length = std::min(text.size(), message.bytes.size() - message.length);
-  std::copy_n(text.data(), length, message.bytes.data() + message.length);
-  message.length += length;
-}
-
-// Appends value in decimal to message, as the output writes it.
-void appendNumber(Message& message, std::int32_t value) {
-  std::array<char, maxNumberLength> digits{};
-  const char* const end = formatNumber(digits.data(), value);
-  append(message, {digits.data(), static_cast<std::size_t>(end - digits.data())});
-}
-
-// The text of message.
-std::string_view view(const Message& message) { return {message.bytes.data(), message.length}; }
-
-// The line fail writes: "insertionSort: ", message, then ": " and reason when
-// there is a reason, and a line end, which is kept however long the rest is.
-Message errorLine(std::string_view message, const char* reason) {
-  Message line{};
-  append(line, "insertionSort: ");
-  append(line, message);
-  if (reason != nullptr) {
-    append(line, ": ");
-    append(line, reason);
-  }
-  line.length = std::min(line.length, line.bytes.size() - 1);
-  line.bytes[line.length++] = '\n';
-  return line;
+// The line fail writes, into line, and its length: "insertionSort: ",
+// message, then ": " and reason when there is a reason, and a line end, which
+// is kept however long the rest is.
+std::size_t formatErrorLine(Message& line, const char* message, const char* reason) {
+  // Room for the line end where snprintf would put its terminating null.
+  const int length = std::snprintf(line.data(), line.size(), "insertionSort: %s%s%s", message,
+                                   reason != nullptr ? ": " : "", reason != nullptr ? reason : "");
+  const std::size_t used = std::min(static_cast<std::size_t>(std::max(length, 0)), line.size() - 1);
+  line[used] = '\n';
+  return used + 1;
 }
 
 // bytes without their first count, as remove_prefix leaves them: its check in
@@ -393,8 +372,8 @@ constexpr std::string_view withoutFirst(std::string_view bytes, std::size_t coun
 }
 
 // The messages of a failed call; the reason follows them.
-constexpr std::string_view cannotRead = "cannot read the input";
-constexpr std::string_view cannotWrite = "cannot write the output";
+constexpr const char* cannotRead = "cannot read the input";
+constexpr const char* cannotWrite = "cannot write the output";
 // The reason for a write that returns having written nothing, for which the
 // system gives none: retried, it would never end.
 constexpr const char* nothingWritten = "nothing was written";
@@ -431,7 +410,7 @@ void leaveUnusedInput(std::size_t unused);
 void writeOutput(std::string_view bytes);
 void closeOutput();
 void adviseHugePages(void* storage, std::size_t size);
-[[noreturn]] void fail(std::string_view message, const char* reason = nullptr);
+[[noreturn]] void fail(const char* message, const char* reason = nullptr);
 
 #if defined(INSERTIONSORT_TEST_PLATFORM)
 
@@ -504,10 +483,11 @@ void closeOutput() {
 
 void adviseHugePages(void* /*storage*/, std::size_t /*size*/) {}
 
-void fail(std::string_view message, const char* reason) {
-  const Message line = errorLine(message, reason);
+void fail(const char* message, const char* reason) {
+  Message line{};
+  const std::size_t length = formatErrorLine(line, message, reason);
   // A failure of this write has nowhere left to be told.
-  static_cast<void>(_write(standardError, line.bytes.data(), static_cast<unsigned>(line.length)));
+  static_cast<void>(_write(standardError, line.data(), static_cast<unsigned>(length)));
   std::exit(1);
 }
 
@@ -590,10 +570,11 @@ void adviseHugePages([[maybe_unused]] void* storage, [[maybe_unused]] std::size_
 #endif
 }
 
-void fail(std::string_view message, const char* reason) {
-  const Message line = errorLine(message, reason);
+void fail(const char* message, const char* reason) {
+  Message line{};
+  const std::size_t length = formatErrorLine(line, message, reason);
   // A failure of this write has nowhere left to be told; a signal is retried.
-  while (::write(standardError, line.bytes.data(), line.length) < 0 && errno == EINTR) {
+  while (::write(standardError, line.data(), length) < 0 && errno == EINTR) {
   }
   std::exit(1);
 }
@@ -668,8 +649,7 @@ enum class ReadFailure { inputEnded, notAnInteger, outOfRange };
 
 // Ends the run with the failure of a read of subject; badWord is the quoted
 // word that is not an integer.
-[[noreturn]] void failRead(ReadFailure failure, const Subject& subject,
-                           std::string_view badWord = {}) {
+[[noreturn]] void failRead(ReadFailure failure, const Subject& subject, const char* badWord = "") {
   if (failure == ReadFailure::inputEnded && !subject.element) {
     fail("input ended before the number of elements");
   }
@@ -678,28 +658,23 @@ enum class ReadFailure { inputEnded, notAnInteger, outOfRange };
   const std::int32_t element = subject.element.value_or(0);
   Message message{};
   if (failure == ReadFailure::inputEnded) {
-    append(message, "input ended after ");
-    appendNumber(message, element - 1);
-    append(message, " of ");
-    appendNumber(message, subject.count);
-    append(message, " elements");
-    fail(view(message));
+    static_cast<void>(std::snprintf(message.data(), message.size(),
+                                    "input ended after %" PRId32 " of %" PRId32 " elements",
+                                    element - 1, subject.count));
+    fail(message.data());
   }
+  const char* const problem = failure == ReadFailure::notAnInteger
+                                  ? " is not a whole number: "
+                                  : " is out of range (-2147483648 to 2147483647)";
   if (subject.element) {
-    append(message, "element ");
-    appendNumber(message, element);
-    append(message, " of ");
-    appendNumber(message, subject.count);
+    static_cast<void>(std::snprintf(message.data(), message.size(),
+                                    "element %" PRId32 " of %" PRId32 "%s%s", element,
+                                    subject.count, problem, badWord));
   } else {
-    append(message, "the number of elements");
+    static_cast<void>(std::snprintf(message.data(), message.size(), "the number of elements%s%s",
+                                    problem, badWord));
   }
-  if (failure == ReadFailure::notAnInteger) {
-    append(message, " is not a whole number: ");
-    append(message, badWord);
-  } else {
-    append(message, " is out of range (-2147483648 to 2147483647)");
-  }
-  fail(view(message));
+  fail(message.data());
 }
 
 // Writes a byte of a bad word at out as an error line shows it and returns the
@@ -723,15 +698,21 @@ char* escapeByte(char* out, char character) {
   return out;
 }
 
-// Appends to quoted the bad word at input.next, after sign, in quotes: up to
-// white space or to the end of what is available, never waiting for more. One
-// longer than 32 characters as shown is cut after the last byte that fits
-// whole, and "..." follows.
-void quoteBadWord(Message& quoted, std::string_view sign, InputBuffer& input) {
-  constexpr std::size_t longestShown = 32;
-  append(quoted, "\"");
-  const std::size_t start = quoted.length;
-  append(quoted, sign);
+// The longest bad word an error line shows, as it shows it.
+constexpr std::size_t longestShown = 32;
+// A bad word in quotes, cut with "...", and a terminating null.
+using QuotedWord = std::array<char, 1 + longestShown + 3 + 1 + 1>;
+
+// The bad word at input.next, after sign, in quotes: up to white space or to
+// the end of what is available, never waiting for more. One longer than 32
+// characters as shown is cut after the last byte that fits whole, and "..."
+// follows.
+QuotedWord quoteBadWord(std::string_view sign, InputBuffer& input) {
+  QuotedWord quoted{};
+  char* out = quoted.data();
+  *out++ = '"';
+  char* const start = out;
+  out = std::copy(sign.begin(), sign.end(), out);
   for (;;) {
     if (input.next == input.end && !(inputAvailable() && refill(input))) {
       break;
@@ -740,17 +721,17 @@ void quoteBadWord(Message& quoted, std::string_view sign, InputBuffer& input) {
       break;
     }
     std::array<char, 4> escaped{};
-    const char* const escapedEnd = escapeByte(escaped.data(), *input.next);
-    const std::string_view shown(escaped.data(),
-                                 static_cast<std::size_t>(escapedEnd - escaped.data()));
-    if (quoted.length - start + shown.size() > longestShown) {
-      append(quoted, "...");
+    char* const escapedEnd = escapeByte(escaped.data(), *input.next);
+    if (static_cast<std::size_t>((out - start) + (escapedEnd - escaped.data())) > longestShown) {
+      out = std::copy_n("...", 3, out);
       break;
     }
-    append(quoted, shown);
+    out = std::copy(escaped.data(), escapedEnd, out);
     ++input.next;
   }
-  append(quoted, "\"");
+  *out++ = '"';
+  *out = '\0';
+  return quoted;
 }
 
 // Sets value to magnitude with its sign and returns true when that fits in 32
@@ -797,9 +778,7 @@ std::int32_t readInteger(InputBuffer& input, const Subject& subject) {
   if (!sawDigit) {
     // The sign as a text of its own: a refill may have overwritten it.
     const std::string_view sign = !hasSign ? "" : negative ? "-" : "+";
-    Message badWord{};
-    quoteBadWord(badWord, sign, input);
-    failRead(ReadFailure::notAnInteger, subject, view(badWord));
+    failRead(ReadFailure::notAnInteger, subject, quoteBadWord(sign, input).data());
   }
   return value;
 }
@@ -988,10 +967,9 @@ std::int32_t* allocateElements(std::int32_t count) {
           : nullptr;
   if (elements == nullptr) {
     Message message{};
-    append(message, "not enough memory for ");
-    appendNumber(message, count);
-    append(message, " elements");
-    fail(view(message));
+    static_cast<void>(std::snprintf(message.data(), message.size(),
+                                    "not enough memory for %" PRId32 " elements", count));
+    fail(message.data());
   }
   adviseHugePages(elements, sizeof(std::int32_t) * length);
   return elements;

@@ -67,7 +67,7 @@ void leaveUnusedInput(std::size_t /*unused*/) { std::abort(); }
 void writeOutput(std::string_view /*bytes*/) { std::abort(); }
 void closeOutput() { std::abort(); }
 void adviseHugePages(void* /*storage*/, std::size_t /*size*/) { std::abort(); }
-void fail(std::string_view /*message*/, const char* /*reason*/) { std::abort(); }
+void fail(const char* /*message*/, const char* /*reason*/) { std::abort(); }
 
 // ---------------------------------------------------------------------------
 // Reporting and sweeping

@@ -73,7 +73,7 @@ std::size_t readAvailable(std::span<char> buffer) {
 bool inputAvailable() { return pieces.delivered < pieces.input.size(); }
 
 // The message of the error line, thrown for program() to catch.
-void fail(std::string_view message, const char* reason) {
+void fail(const char* message, const char* reason) {
   throw Failure{std::string(message) + (reason == nullptr ? "" : ": " + std::string(reason))};
 }
 
