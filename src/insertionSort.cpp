@@ -2,10 +2,11 @@
 // insertionSort: asks how many numbers follow, reads them from standard input,
 // sorts them with a straight insertion sort and prints them on one line.
 //
-// The sort comes first, then what the run is made of: numbers in decimal, the
-// error line, the platform layer (the few calls made of the system), reading
-// the integers, writing them, memory, and main. The program needs the C
-// library alone: no exceptions, and no heap but the storage for the numbers.
+// The file holds, in order: the sort, decimal formatting, the error line, the
+// platform layer (the only system calls the program makes), reading the
+// numbers, writing them, their storage, and main. The program needs only the C
+// library: it throws no exceptions and allocates nothing on the heap but the
+// storage for the numbers.
 
 #include <algorithm>
 #include <array>
@@ -60,20 +61,22 @@
 #error "insertionSort needs the POSIX calls (read, write, poll, lseek) or the Windows ones"
 #endif
 
-// Every function but main and the two the dialogue is made of, insertionSort
-// and inputArray, is local to this file.
+// main, insertionSort and inputArray have external linkage, so that each stays
+// a function of its own under its own name in the built program, where
+// profilers and bench/layout.py find the sort. Everything else is internal to
+// this file.
 
 // ---------------------------------------------------------------------------
 // The sort
 
 namespace {
 
-// One step of the scan of insertionSort: shifts elements[j] down to
-// elements[j - 3] one place right while each is greater than key. Returns true
-// with j lowered by four when all four moved, else false with j at the one that
-// stopped the scan. Assumes j >= 3. Equals at most four turns of
+// One step of insertionSort's scan: moves elements[j] to elements[j - 3], in
+// that order, one place right while each is greater than key. Returns true with
+// j lowered by four when all four moved; otherwise false, with j at the element
+// that stopped the scan. Assumes j >= 3. Equals at most four iterations of
 //   while (j >= 0 && elements[j] > key) { elements[j + 1] = elements[j]; --j; }
-// returning whether all four ran, with no test of j, as j >= 3 holds for all four.
+// without the test of j, which holds for all four.
 inline bool shiftNextFour(std::int32_t* elements, std::int32_t& j, std::int32_t key) {
   if (elements[j] <= key) {
     return false;
@@ -98,10 +101,11 @@ inline bool shiftNextFour(std::int32_t* elements, std::int32_t& j, std::int32_t 
   return true;
 }
 
-// Shifts the elements from elements[j] down one place right while each is
-// greater than key; returns the index of the one that is not, or -1. Equals
+// Moves elements[j], elements[j - 1] and so on one place right while each is
+// greater than key, and returns the index of the first that is not, or -1.
+// Equals
 //   while (j >= 0 && elements[j] > key) { elements[j + 1] = elements[j]; --j; }
-// taking steps of shiftNextFour while four elements lie in front.
+// in steps of shiftNextFour while at least four elements remain.
 inline std::int32_t shiftGreater(std::int32_t* elements, std::int32_t j, std::int32_t key) {
   constexpr std::int32_t elementsPerStep = 4;
   while (j >= elementsPerStep - 1) {
@@ -259,11 +263,11 @@ namespace {
 // bytes in the order they are written, the first in the lowest byte. Equals
 //   std::uint64_t word = 0;
 //   for (int i = 7; i >= 0; --i, value /= 10) word |= std::uint64_t{'0' + value % 10} << 8 * i;
-// splitting value into halves, then pairs, then digits, each step for all parts
-// at once. The quotients come from multiplications: x * 5243 >> 19 is x / 100
-// for every x below 43,699, and the halves are below 10,000; x * 103 >> 10 is
-// x / 10 below 179, and the pairs are below 100. No product reaches the part
-// beside it.
+// by splitting value into halves, then pairs, then digits, each step for all
+// parts at once. The quotients come from multiplications: x * 5243 >> 19 is
+// x / 100 for every x below 43,699, and the halves are below 10,000;
+// x * 103 >> 10 is x / 10 below 179, and the pairs are below 100. No product
+// overflows into the neighbouring part.
 constexpr std::uint64_t formatEightDigits(std::uint32_t value) {
   std::uint64_t parts = value / 10000 | std::uint64_t{value % 10000} << 32U;
   const std::uint64_t hundreds = (parts * 5243 >> 19U) & 0x0000007f0000007f;
@@ -275,8 +279,8 @@ constexpr std::uint64_t formatEightDigits(std::uint32_t value) {
 
 // The number of decimal digits of value, below 10^8, 0 counting as one. Equals
 //   std::to_string(value).size()  // <string>
-// by a binary search of the powers of ten: sorted output keeps neighbours the
-// same length, so each comparison is predicted.
+// by a binary search over the powers of ten: in sorted output neighbouring
+// numbers mostly have the same length, so the branches predict well.
 constexpr int digitCount(std::uint32_t value) {
   if (value < 10000) {
     if (value < 100) {
@@ -290,8 +294,8 @@ constexpr int digitCount(std::uint32_t value) {
   return value < 10000000 ? 7 : 8;
 }
 
-// Writes the eight bytes of word at out, the lowest first. Compilers make this
-// one store where the byte order allows.
+// Writes the eight bytes of word at out, the lowest first. Compilers turn this
+// into a single store on little-endian machines.
 inline void storeEightBytes(char* out, std::uint64_t word) {
   for (std::size_t i = 0; i < 8; ++i) {
     out[i] = static_cast<char>(word >> (8 * i));
@@ -314,13 +318,13 @@ constexpr std::size_t maxNumberLength = std::string_view("-2147483648").size();
 // Writes value in decimal at out and returns the end of it. Assumes room for
 // maxNumberLength bytes, which may be written past the end returned. Equals
 //   std::to_chars(out, out + maxNumberLength, value).ptr  // <charconv>
-// writing the last eight digits at once, and the one or two before them, if
-// any, one on its own or two from digitPairs.
+// It writes the low eight digits with one store, and a ninth and tenth digit,
+// if any, on its own or from digitPairs.
 inline char* formatNumber(char* out, std::int32_t value) {
   auto magnitude = static_cast<std::uint32_t>(value);
   if (value < 0) {
     *out++ = '-';
-    // The least 32-bit value has no positive counterpart; modulo 2^32 it does.
+    // -2^31 has no positive 32-bit counterpart, but its magnitude fits unsigned.
     magnitude = 0U - magnitude;
   }
   constexpr std::uint32_t tenToTheEight = 100000000;
@@ -329,7 +333,7 @@ inline char* formatNumber(char* out, std::int32_t value) {
     storeEightBytes(out, formatEightDigits(magnitude) >> (8 * leadingZeros));
     return out + 8 - leadingZeros;
   }
-  // At most 21: one digit or two.
+  // high is at most 21: one digit or two.
   const std::uint32_t high = magnitude / tenToTheEight;
   const std::uint32_t low = magnitude - high * tenToTheEight;
   if (high >= 10) {
@@ -364,28 +368,29 @@ std::size_t formatErrorLine(Message& line, const char* message, const char* reas
   return used + 1;
 }
 
-// bytes without their first count, as remove_prefix leaves them: its check in
-// a checked libstdc++ is in that library's shared object, which the program
-// does without. Assumes count <= bytes.size().
+// bytes with the first count removed. Equals bytes.remove_prefix(count), whose
+// assertion in a checked libstdc++ (-D_GLIBCXX_ASSERTIONS) would need
+// libstdc++.so. Assumes count <= bytes.size().
 constexpr std::string_view withoutFirst(std::string_view bytes, std::size_t count) {
   return {bytes.data() + count, bytes.size() - count};
 }
 
-// The messages of a failed call; the reason follows them.
+// Messages for failed system calls; the reason from errno follows them.
 constexpr const char* cannotRead = "cannot read the input";
 constexpr const char* cannotWrite = "cannot write the output";
-// The reason for a write that returns having written nothing, for which the
-// system gives none: retried, it would never end.
+// The reason given for a write that returns 0, for which errno says nothing;
+// retrying it could loop forever.
 constexpr const char* nothingWritten = "nothing was written";
 
 // ---------------------------------------------------------------------------
-// The platform layer: the standard library promises too little about what has
-// arrived on the input, the offset of a file and why a write failed, so these
-// are the only calls made of the system. Each whose failure a user must hear of
-// ends the run there through fail, with the reason the system gave at the
-// failing call; the others' failures change nothing the run promises.
+// The platform layer. The standard library promises too little about what has
+// arrived on the input, a file's offset and why a write failed, so these
+// functions make the program's only system calls. A failure the user must hear
+// about ends the run at once through fail, with the reason errno gave at the
+// failing call; the other failures change nothing the program promises.
 //
-//   prepareStandardInput()      makes standard input give its bytes as they are.
+//   prepareStandardInput()      puts standard input in binary mode, where the
+//                               platform has a text mode.
 //   readAvailable(buffer)       waits until a byte is available or the input has
 //                               ended, then reads what is available, up to the
 //                               buffer's size; 0 only at the end of the input.
@@ -395,9 +400,10 @@ constexpr const char* nothingWritten = "nothing was written";
 //   writeOutput(bytes)          writes all of bytes to standard output.
 //   closeOutput()               closes standard output.
 //   adviseHugePages(storage, size)  asks for huge pages, where there are any.
-//   fail(message, reason)       ends the run as err(3) does: writes errorLine
-//                               to standard error in one write, so that runs
-//                               sharing it never mix their lines, and exits 1.
+//   fail(message, reason)       ends the run as err(3) does: writes the error
+//                               line to standard error in one write, so that
+//                               the lines of runs sharing it never interleave,
+//                               and exits 1.
 
 constexpr int standardInput = 0;
 constexpr int standardOutput = 1;
@@ -420,9 +426,9 @@ void adviseHugePages(void* storage, std::size_t size);
 HANDLE standardInputHandle() { return reinterpret_cast<HANDLE>(_get_osfhandle(standardInput)); }
 
 void prepareStandardInput() {
-  // Text mode turns each \r\n into one byte, so that a file's offset no longer
-  // counts what was read; \r is white space anyway. A console keeps text mode,
-  // in which Ctrl-Z ends the input.
+  // In text mode each \r\n arrives as one byte, so the bytes read no longer
+  // match the file's offset; binary mode keeps them in step, and \r is white
+  // space anyway. A console stays in text mode, where Ctrl-Z ends the input.
   if (_isatty(standardInput) == 0) {
     _setmode(standardInput, _O_BINARY);
   }
@@ -448,7 +454,7 @@ bool inputAvailable() {
       return PeekNamedPipe(input, nullptr, 0, nullptr, &waiting, nullptr) != 0 && waiting > 0;
     }
     default:
-      // A console: what is typed later is no part of what was read.
+      // A console: more typed text may never come, so do not wait for it.
       return false;
   }
 }
@@ -486,7 +492,7 @@ void adviseHugePages(void* /*storage*/, std::size_t /*size*/) {}
 void fail(const char* message, const char* reason) {
   Message line{};
   const std::size_t length = formatErrorLine(line, message, reason);
-  // A failure of this write has nowhere left to be told.
+  // If this write fails there is nowhere left to report it.
   static_cast<void>(_write(standardError, line.data(), static_cast<unsigned>(length)));
   std::exit(1);
 }
@@ -494,7 +500,7 @@ void fail(const char* message, const char* reason) {
 #else
 
 void prepareStandardInput() {
-  // A descriptor gives its bytes as they are.
+  // POSIX has no text mode: nothing to do.
 }
 
 std::size_t readAvailable(std::span<char> buffer) {
@@ -504,7 +510,7 @@ std::size_t readAvailable(std::span<char> buffer) {
       return static_cast<std::size_t>(length);
     }
     const int reason = errno;
-    // A signal that interrupts the wait is no failure of the input.
+    // A signal that interrupts the wait is not a read error: read again.
     if (reason != EINTR) {
       fail(cannotRead, std::strerror(reason));
     }
@@ -513,7 +519,8 @@ std::size_t readAvailable(std::span<char> buffer) {
 
 bool inputAvailable() {
   pollfd input = {standardInput, POLLIN, 0};
-  // The end of the input, or a failure, counts too: a read would not wait for them.
+  // poll reports the end of the input and errors as ready too; a read would
+  // not wait for those either.
   return ::poll(&input, 1, 0) > 0;
 }
 
@@ -532,14 +539,13 @@ void writeOutput(std::string_view bytes) {
     } else if (written == 0) {
       fail(cannotWrite, nothingWritten);
     } else if (const int reason = errno; reason != EINTR) {
-      // A write that a signal interrupted is no failure of the output: it is
-      // made again.
+      // A write interrupted by a signal is not an error: write again.
       fail(cannotWrite, std::strerror(reason));
     }
   }
 }
 
-// Some systems report a failed write only here, as a full disk over NFS.
+// Some file systems, such as NFS, report a failed write only at the close.
 void closeOutput() {
   if (::close(standardOutput) != 0) {
     const int reason = errno;
@@ -548,17 +554,17 @@ void closeOutput() {
 }
 
 // Filling a large storage then takes one page fault for each huge page rather
-// than one for each page. The advice promises nothing; a refusal is no failure.
+// than for each page. The advice is only a hint: a refusal is not an error.
 void adviseHugePages([[maybe_unused]] void* storage, [[maybe_unused]] std::size_t size) {
 #if defined(MADV_HUGEPAGE)
-  // The huge page of x86-64, and of arm64 with 4 KiB pages; a storage smaller
-  // holds none whole there, and elsewhere the advice matters little.
+  // The huge page size of x86-64, and of arm64 with 4 KiB pages. A smaller
+  // storage holds no whole huge page; elsewhere the advice matters little.
   constexpr std::size_t hugePage = std::size_t{2} << 20U;
   if (size < hugePage) {
     return;
   }
-  // The advice takes whole pages; the partial ones at either end are left out.
-  // Only the address as a number tells where a page starts.
+  // madvise takes whole pages, so the partial pages at either end are left
+  // out; finding page boundaries needs the address as an integer.
   const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
   const auto start = reinterpret_cast<std::uintptr_t>(storage);  // NOLINT(*-reinterpret-cast)
   const std::uintptr_t first = (start + page - 1) / page * page;
@@ -573,7 +579,8 @@ void adviseHugePages([[maybe_unused]] void* storage, [[maybe_unused]] std::size_
 void fail(const char* message, const char* reason) {
   Message line{};
   const std::size_t length = formatErrorLine(line, message, reason);
-  // A failure of this write has nowhere left to be told; a signal is retried.
+  // If this write fails there is nowhere left to report it; a write
+  // interrupted by a signal is retried.
   while (::write(standardError, line.data(), length) < 0 && errno == EINTR) {
   }
   std::exit(1);
@@ -586,10 +593,10 @@ void fail(const char* message, const char* reason) {
 // ---------------------------------------------------------------------------
 // Reading the integers
 
-// Standard input as the reading sees it: the buffer, the bytes of it not yet
-// used, [next, end), and whether the input has ended, after which nothing reads
-// it again, so that a terminal is never waited on twice. Outside the unnamed
-// namespace, as inputArray takes it.
+// Buffered standard input: the buffer, its unread bytes [next, end), and
+// whether the input has ended; once it has, nothing reads again, so that a
+// terminal is not waited on after its end of input. It is outside the unnamed
+// namespace because inputArray, which has external linkage, takes it.
 struct InputBuffer {
   std::span<char> buffer;
   const char* next;
@@ -599,13 +606,14 @@ struct InputBuffer {
 
 namespace {
 
-// Large reads are fewer; larger than this, the input no longer stays in the
-// processor's cache between the kernel's copy and the reading.
+// Larger reads mean fewer system calls, but beyond this size the input no
+// longer stays in the processor's cache between the kernel's copy and the
+// parse.
 constexpr std::size_t inputBufferSize = std::size_t{64} << 10U;
 
-// Reads what is available of standard input into the buffer, waiting only when
-// nothing is, and makes it the unused bytes. Returns false at the end of the
-// input. Assumes that next == end: the unused bytes are overwritten.
+// Reads whatever standard input has available into the buffer, waiting only
+// when nothing is, and makes it the unread bytes. Returns false at the end of
+// the input. Assumes next == end: unread bytes would be overwritten.
 bool refill(InputBuffer& input) {
   if (input.ended) {
     return false;
@@ -620,7 +628,7 @@ bool refill(InputBuffer& input) {
 // True for the white space of the classic locale: space, \t, \n, \v, \f and \r.
 // Equals
 //   character == ' ' || (character >= '\t' && character <= '\r')
-// by one test of a bit of a word that holds one for each of the six.
+// by testing one bit of a 64-bit mask that has a bit set for each of the six.
 constexpr bool isSpace(char character) {
   constexpr std::uint64_t spaces =
       1ULL << ' ' | 1ULL << '\t' | 1ULL << '\n' | 1ULL << '\v' | 1ULL << '\f' | 1ULL << '\r';
@@ -638,8 +646,9 @@ inline const char* skipSpace(const char* next, const char* end) {
   return next;
 }
 
-// What a read is for, as its error line names it: element *element of count,
-// counting from 1, or the count of elements itself when element is empty.
+// What a read is reading, for its error message: element number *element,
+// counting from 1, of count, or the number of elements itself when element is
+// empty.
 struct Subject {
   std::optional<std::int32_t> element;
   std::int32_t count = 0;
@@ -653,8 +662,8 @@ enum class ReadFailure { inputEnded, notAnInteger, outOfRange };
   if (failure == ReadFailure::inputEnded && !subject.element) {
     fail("input ended before the number of elements");
   }
-  // Not *subject.element, whose check in a checked libstdc++ is in its shared
-  // library, which the program does without.
+  // value_or rather than *subject.element, whose assertion in a checked
+  // libstdc++ would need libstdc++.so.
   const std::int32_t element = subject.element.value_or(0);
   Message message{};
   if (failure == ReadFailure::inputEnded) {
@@ -677,10 +686,10 @@ enum class ReadFailure { inputEnded, notAnInteger, outOfRange };
   fail(message.data());
 }
 
-// Writes a byte of a bad word at out as an error line shows it and returns the
-// end: printable ASCII as it is, with a backslash before " and \, any other
-// byte as \xNN, so that no control byte reaches the terminal. Assumes room for
-// 4 bytes.
+// Writes one byte of a bad word at out as the error line shows it, and returns
+// the end: printable ASCII as itself, with a backslash before " and \, and any
+// other byte as \xNN, so that no control byte reaches the terminal. Assumes
+// room for 4 bytes.
 char* escapeByte(char* out, char character) {
   const auto byte = static_cast<unsigned char>(character);
   if (byte == '"' || byte == '\\') {
@@ -698,7 +707,7 @@ char* escapeByte(char* out, char character) {
   return out;
 }
 
-// The longest bad word an error line shows, as it shows it.
+// The most of a bad word that the error line shows, counted as escaped.
 constexpr std::size_t longestShown = 32;
 // A bad word in quotes, cut with "...", and a terminating null.
 using QuotedWord = std::array<char, 1 + longestShown + 3 + 1 + 1>;
@@ -748,9 +757,9 @@ constexpr bool applySign(bool negative, std::int64_t magnitude, std::int32_t& va
 
 // Reads the next integer, taking the bytes `std::cin >> value` takes for an int
 // in the classic locale: white space, an optional sign, decimal digits. Refills
-// as it needs, so that an integer may be split anywhere. Ends the run through
-// failRead for subject when the input ends first or no 32-bit integer stands
-// there, as soon as that is certain.
+// the buffer as needed, so a number may be split across reads anywhere. Ends
+// the run through failRead when the input ends first or what follows is not a
+// 32-bit integer, as soon as that is certain.
 std::int32_t readInteger(InputBuffer& input, const Subject& subject) {
   while ((input.next = skipSpace(input.next, input.end)) == input.end) {
     if (!refill(input)) {
@@ -764,11 +773,13 @@ std::int32_t readInteger(InputBuffer& input, const Subject& subject) {
   std::int64_t magnitude = 0;
   std::int32_t value = 0;
   bool sawDigit = false;
-  // The digits end at a byte that is not one, or where the input ends.
+  // The number ends at the first byte that is not a digit, or at the end of
+  // the input.
   do {
     for (; input.next != input.end && isDigit(*input.next); ++input.next) {
       magnitude = magnitude * radix + (*input.next - '0');
-      // A digit more only makes the magnitude larger, so no wait for one.
+      // More digits only make the magnitude larger, so fail now rather than
+      // wait for them.
       if (!applySign(negative, magnitude, value)) {
         failRead(ReadFailure::outOfRange, subject);
       }
@@ -776,21 +787,22 @@ std::int32_t readInteger(InputBuffer& input, const Subject& subject) {
     }
   } while (input.next == input.end && refill(input));
   if (!sawDigit) {
-    // The sign as a text of its own: a refill may have overwritten it.
+    // The sign as a string literal: a refill may have overwritten its byte.
     const std::string_view sign = !hasSign ? "" : negative ? "-" : "+";
     failRead(ReadFailure::notAnInteger, subject, quoteBadWord(sign, input).data());
   }
   return value;
 }
 
-// The fast path below works on eight bytes at once in 64-bit words; its
-// constants are what it computes, each told beside it.
+// The fast path below works on eight bytes at a time in 64-bit words; each of
+// its constants is explained where it is used.
 // NOLINTBEGIN(readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
 
 constexpr std::uint64_t everyByte = 0x0101010101010101;
 
-// The eight bytes at text as one word, the first lowest whatever the machine's
-// byte order, each xor '0', which makes a digit its value. Equals
+// The eight bytes at text as one word, the first in the lowest byte whatever
+// the machine's byte order, each xor '0', which turns a digit into its value.
+// Equals
 //   std::uint64_t word = 0;
 //   for (int i = 0; i < 8; ++i) {
 //     word |= std::uint64_t{static_cast<unsigned char>(text[i])} << 8 * i;
@@ -805,22 +817,23 @@ inline std::uint64_t loadDigitWord(const char* text) {
       bytes |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
     }
   }
-  // A digit less '0' is 0 to 9; '0' is 0x30, so the xor takes it off, and it
-  // keeps every other byte above 9.
+  // The digits are 0x30 to 0x39, so the xor maps them to 0 to 9, and every
+  // other byte to a value above 9.
   return bytes ^ everyByte * '0';
 }
 
-// Flags, in the upper half of their bytes, the bytes of loadDigitWord's word
-// that are not digits: 0 when all eight are digits, else the lowest byte
-// flagged is the first that is not one; the bytes after it may be flagged or
-// not. So for a word that is not all digits, countr_zero(flags) / 8 equals the
-// i that this ends with:
+// Marks, in the high nibble of each byte, the bytes of a loadDigitWord word
+// that are not digits. The result is 0 when all eight are digits; otherwise
+// its lowest marked byte is the first non-digit, and the bytes after it may or
+// may not be marked. So for a word that is not all digits,
+// countr_zero(flags) / 8 equals the i that this ends with:
 //   int i = 0;
 //   while ((word >> 8 * i & 0xff) <= 9) ++i;
-// All eight are tested at once: a digit is 0 to 9, so neither it nor it plus 6
-// reaches 16 or carries into the next byte. The first byte that is no digit
-// is at least 10, with no carry into it, so it plus 6 reaches 16; where that
-// sum wraps past 255, the byte itself is at least 16, and the or keeps it.
+// All eight bytes are tested at once. A digit is 0 to 9, so neither it nor it
+// plus 6 reaches 16, and it carries nothing into the next byte. The first
+// non-digit is at least 10 and receives no carry, so it plus 6 reaches 16;
+// where that sum wraps past 255, the byte itself is at least 16, and the or
+// keeps its high nibble.
 constexpr std::uint64_t nonDigitFlags(std::uint64_t word) {
   return ((word + everyByte * 6) | word) & everyByte * 0xf0;
 }
@@ -831,8 +844,8 @@ constexpr std::uint64_t nonDigitFlags(std::uint64_t word) {
 //   for (int i = 0; i < 8; ++i) {
 //     value = value * 10 + static_cast<std::int64_t>(digits >> 8 * i & 0xff);
 //   }
-// with three multiplications: one makes each pair of digits its value, in the
-// first byte of the pair, and two weigh the four pairs and add them up in the
+// with three multiplications: one turns each pair of digits into its value, in
+// the pair's first byte, and two weight the four pairs and sum them in the
 // word's upper half.
 constexpr std::int64_t parseEightDigits(std::uint64_t digits) {
   digits = digits * 10 + (digits >> 8U);
@@ -842,10 +855,12 @@ constexpr std::int64_t parseEightDigits(std::uint64_t digits) {
   return static_cast<std::int64_t>(digits);
 }
 
-// When 1 to 15 digits stand at digits and make a 32-bit integer with the sign
-// negative gives, sets value, moves next past them and returns true; otherwise
-// returns false and changes nothing. Assumes 16 bytes of the buffer from digits.
-// Equals readInteger's digit loop for the integers it takes, eight at a time.
+// If digits starts with 1 to 15 decimal digits that make a 32-bit integer with
+// the sign negative gives, sets value, moves next past them and returns true;
+// otherwise returns false and changes nothing. Assumes 16 readable bytes at
+// digits. Equals readInteger's digit loop for the numbers it accepts: up to
+// eight digits are converted at once, and any after the first eight one at a
+// time.
 [[gnu::always_inline]] inline bool readDigitsFast(const char* digits, bool negative,
                                                   const char*& next, std::int32_t& value) {
   const std::uint64_t first = loadDigitWord(digits);
@@ -857,7 +872,8 @@ constexpr std::int64_t parseEightDigits(std::uint64_t digits) {
     if (length == 0) {
       return false;
     }
-    // Shifted up past the bytes that are not its own, as the weightiest digits.
+    // Shifted into the word's top bytes, the least significant places in
+    // parseEightDigits' order; the zero bytes shifted in are leading zeros.
     magnitude = parseEightDigits(first << (8 * (8 - length)));
     digitsEnd = digits + length;
   } else {
@@ -867,8 +883,9 @@ constexpr std::int64_t parseEightDigits(std::uint64_t digits) {
       return false;
     }
     magnitude = parseEightDigits(first);
-    // The few digits left a byte at a time, each a predicted branch, so that the
-    // next integer's start does not wait on the arithmetic.
+    // The digits after the first eight go a byte at a time, each a predicted
+    // branch, so that finding the next number's start does not wait on the
+    // arithmetic.
     for (; (secondFlags & 0xf0U) == 0; secondFlags >>= 8U, second >>= 8U, ++digitsEnd) {
       magnitude = magnitude * 10 + static_cast<std::int64_t>(second & 0xfU);
     }
@@ -880,17 +897,18 @@ constexpr std::int64_t parseEightDigits(std::uint64_t digits) {
   return true;
 }
 
-// The bytes readIntegerFast may look at from its start: a sign and 16 digits.
+// How many bytes readIntegerFast may read from its start: a sign and 16 digits.
 constexpr std::ptrdiff_t fastPathLookahead = 17;
 
-// The fast path of readInteger: when an optional sign and 1 to 15 digits that
-// make a 32-bit integer stand at next, sets value, moves next past them and
-// returns true; otherwise returns false and changes nothing, for readInteger.
-// Assumes next at no white space, with fastPathLookahead bytes of the buffer.
+// readInteger's fast path: if next starts with an optional sign and 1 to 15
+// digits that make a 32-bit integer, sets value, moves next past them and
+// returns true; otherwise returns false and changes nothing, and readInteger
+// takes the number. Assumes next is not at white space and fastPathLookahead
+// bytes can be read from it.
 [[gnu::always_inline]] inline bool readIntegerFast(const char*& next, std::int32_t& value) {
-  // A call for each sign rather than the sign's length added to next: the next
-  // integer's start then follows a predicted branch instead of waiting on the
-  // byte just loaded.
+  // One call per sign, rather than adding the sign's length to next: the next
+  // number's start then depends on a predicted branch instead of on the byte
+  // just loaded.
   if (*next == '-') {
     return readDigitsFast(next + 1, true, next, value);
   }
@@ -910,7 +928,8 @@ constexpr std::ptrdiff_t fastPathLookahead = 17;
 void inputArray(std::int32_t* elements, std::int32_t count, InputBuffer& input) {
   for (std::int32_t k = 0; k < count; ++k) {
     input.next = skipSpace(input.next, input.end);
-    // Nearly every integer lies whole in the buffer with the lookahead behind it.
+    // Nearly every number lies in the buffer with fastPathLookahead bytes to
+    // spare.
     if (input.end - input.next >= fastPathLookahead && readIntegerFast(input.next, elements[k])) {
       continue;
     }
@@ -926,15 +945,17 @@ namespace {
 // The width of the longest number that formatNumber writes, with its space.
 constexpr std::size_t maxNumberWidth = maxNumberLength + 1;
 
-// As many of the longest numbers as fit in 64 KiB and no byte more, so that a
-// write past it shows under AddressSanitizer.
+// Exactly as many of the longest numbers as fit in 64 KiB, with no spare
+// bytes, so that a write past the end shows under AddressSanitizer.
 constexpr std::size_t outputBufferSize = (std::size_t{64} << 10U) / maxNumberWidth * maxNumberWidth;
 
-// Writes elements[0, count) to standard output, each followed by one space,
-// formatted into buffer, which holds at least maxNumberWidth bytes, and written
-// each time it holds as many numbers as it surely has room for.
+// Writes elements[0, count) to standard output, each followed by one space.
+// Formats them into buffer, which holds at least maxNumberWidth bytes, and
+// writes it out after each buffer.size() / maxNumberWidth numbers, the most
+// that surely fit.
 void printArray(const std::int32_t* elements, std::int32_t count, std::span<char> buffer) {
-  // No number is then split across writes, and none needs a test of the room left.
+  // Counting numbers rather than bytes spares a check of the room left for
+  // each number.
   const auto numbersPerWrite = static_cast<std::ptrdiff_t>(buffer.size() / maxNumberWidth);
   const std::int32_t* const end = elements + std::max(count, 0);
   for (const std::int32_t* next = elements; next != end;) {
@@ -951,14 +972,14 @@ void printArray(const std::int32_t* elements, std::int32_t count, std::span<char
 // ---------------------------------------------------------------------------
 // Memory
 
-// Storage for count numbers, left unfilled, so that a huge count with short
-// input costs only what is read; none for a count below 1, which reads
-// nothing into it. Ends the run when there is not enough memory.
+// Storage for count numbers, left uninitialised so that a huge count with short
+// input costs only the pages read into; null for a count below 1, which reads
+// nothing. Ends the run when memory is short.
 std::int32_t* allocateElements(std::int32_t count) {
   if (count < 1) {
     return nullptr;
   }
-  // Where size_t has 32 bits, the size of a large count would wrap.
+  // Where size_t is 32 bits, the byte size of a large count would overflow.
   constexpr auto largestCount = std::numeric_limits<std::size_t>::max() / sizeof(std::int32_t);
   const auto length = static_cast<std::size_t>(count);
   auto* const elements =
@@ -984,15 +1005,16 @@ std::int32_t* allocateElements(std::int32_t count) {
 // memory fails.
 int main() {
   prepareStandardInput();
-  // Static, so that they are no allocation and a small stack will do. The
-  // system gives them as zero pages when they are first written.
+  // Static, so they need no allocation and no large stack; the kernel maps
+  // them as zero pages on first use.
   static std::array<char, inputBufferSize> inputStorage;
   static std::array<char, outputBufferSize> outputStorage;
   InputBuffer input = {.buffer = inputStorage,
                        .next = inputStorage.data(),
                        .end = inputStorage.data(),
                        .ended = false};
-  // Each line is written before the next read, so that it shows first.
+  // Each line is written before the next read, so the user sees it before the
+  // program waits.
   writeOutput("Enter the number of element: ");
   const std::int32_t count = readInteger(input, {.element = std::nullopt});
   std::int32_t* const elements = allocateElements(count);
