@@ -1,13 +1,13 @@
 # SPDX-License-Identifier: MIT
-"""What every test of the built program shares: where it is, how to run it, and
-the exact bytes of its dialogue.
+"""Helpers shared by the process-level tests: where the program is, how to run
+it with every wait bounded, and the exact bytes of its dialogue.
 
-CMake tells the tests what it built: INSERTIONSORT (the program),
-INSERTIONSORT_DEVICES (the devices' test, which tells the buffer sizes),
-INSERTIONSORT_RUNNER (the emulator of another platform's program),
-INSERTIONSORT_TARGET_SYSTEM (the platform the program is built for, as CMake
-names it) and INSERTIONSORT_LINE_END (lf or crlf). A file run by hand without
-them takes the program in build/ to be one for this machine."""
+CMake passes the build in environment variables: INSERTIONSORT (the program),
+INSERTIONSORT_DEVICES (the devices test, which prints the buffer sizes),
+INSERTIONSORT_RUNNER (the emulator for a cross build),
+INSERTIONSORT_TARGET_SYSTEM (CMake's name for the target platform) and
+INSERTIONSORT_LINE_END (lf or crlf). Without them, as when a test file is run
+by hand, the tests use build/insertionSort and take it to be a native build."""
 
 import os
 import platform
@@ -21,29 +21,28 @@ import tempfile
 import time
 import unittest
 
-# The built program: the one CMake names, or the one in the repository's build/,
-# wherever the test is started from.
+# The program under test: the one CMake names, or build/insertionSort of this
+# repository, whatever the current directory.
 PROGRAM = os.environ.get("INSERTIONSORT") or os.path.join(
     os.path.dirname(os.path.abspath(__file__)), os.pardir, "build", "insertionSort")
-# The devices' test, built from the program's source, which tells the sizes of
-# the program's buffers.
+# The devices test, compiled from the same source, prints the program's
+# buffer sizes.
 DEVICES = os.environ.get("INSERTIONSORT_DEVICES") or os.path.join(
     os.path.dirname(PROGRAM), "tests", "insertionSortDevices")
-# A program built for another platform runs under the emulator CMake names for
-# it, such as wine for Windows.
+# A cross build runs under the emulator CMake names for it, such as wine.
 RUNNER = shlex.split(os.environ.get("INSERTIONSORT_RUNNER", ""))
 COMMAND = [*RUNNER, PROGRAM]
 EMULATED = bool(RUNNER)
-# The platform the program is built for, which decides what it can be put
-# through: a Windows program has no signals, rlimits or non-blocking reads of
-# its own, whatever runs it. A Linux program under qemu-user has them all, as
-# the host kernel serves its calls.
+# The target platform decides what the tests can do to the program: a
+# Windows program has no signals, rlimits or non-blocking reads of its own,
+# whatever runs it. A Linux program under qemu-user has them all, since the
+# host kernel serves its system calls.
 TARGET_SYSTEM = os.environ.get("INSERTIONSORT_TARGET_SYSTEM") or platform.system()
 WINDOWS = TARGET_SYSTEM == "Windows"
 
 if not os.path.isfile(PROGRAM):
-    # Checked here, once, so that a first try of a test file says what to do
-    # rather than failing every case with a traceback.
+    # Checked once, here, so that a first run by hand says what to do instead
+    # of failing every case with a traceback.
     print(f"{os.path.basename(sys.argv[0])}: no program at {os.path.normpath(PROGRAM)}; build it "
           "from the top of the repository first:\n"
           "  cmake -S . -B build && cmake --build build\n"
@@ -56,31 +55,31 @@ def build_option(name):
     return os.environ.get(name, "0") not in ("", "0", "OFF", "FALSE")
 
 
-# Sanitizer runtimes reserve address space and memory of their own.
+# The sanitizer runtimes reserve address space and memory of their own.
 SANITIZED = build_option("INSERTIONSORT_SANITIZED")
-# A coverage build writes its counters as it exits, and says so on standard
-# error when a limit on files stops it.
+# A coverage build writes its counters at exit, and complains on standard
+# error when a file size limit stops it.
 COVERAGE = build_option("INSERTIONSORT_COVERAGE")
 
-# Processors this run may use, which may be fewer than the machine has.
+# The processors this process may run on, which may be fewer than the machine has.
 WORKERS = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count() or 1
-# Sanitized and emulated programs run several times slower, and start slower.
+# Sanitized and emulated programs start and run several times slower.
 SLOWDOWN = 4 if SANITIZED or EMULATED else 1
-# A sound run of any test's input ends well within this; one that waits for
-# input it does not need, or loops at its end, fails after it.
+# A sound run on any test's input ends well within this; one that waits for
+# input it does not need, or loops, fails when it runs out.
 RUN_TIMEOUT = 10 * SLOWDOWN  # seconds
-# What a test waits for one answer of a run in progress; only a hung program
+# How long a test waits for a running program to answer; only a hung program
 # takes this long.
 WAIT = 5 * SLOWDOWN  # seconds
 
 
 def buffer_sizes():
-    """The sizes of the program's buffers, as the build compiled them:
-    {"inputBufferSize": bytes, "outputBufferSize": bytes, "maxNumberWidth": bytes},
-    from the devices' test, which is built from the same source."""
+    """The program's buffer sizes in bytes, as the devices test of the same
+    build prints them: {"inputBufferSize": ..., "outputBufferSize": ...,
+    "maxNumberWidth": ...}."""
     if not os.path.isfile(DEVICES):
         raise SystemExit(f"{os.path.basename(sys.argv[0])}: no devices' test at "
-                         f"{os.path.normpath(DEVICES)} to tell the buffer sizes; build every "
+                         f"{os.path.normpath(DEVICES)} to print the buffer sizes; build every "
                          "target, or name it in INSERTIONSORT_DEVICES")
     result = subprocess.run([*RUNNER, DEVICES, "sizes"], capture_output=True, timeout=RUN_TIMEOUT,
                             check=True)
@@ -89,9 +88,9 @@ def buffer_sizes():
 
 
 def target_line_end():
-    """The line end the target platform's text output writes, as CMake names it,
-    or the host's own for a file run by hand: never what the program writes,
-    which is what is under test."""
+    """The line end of the target's text output, as CMake passes it, or the
+    host's for a file run by hand. It never comes from the program's own
+    output, which is what is under test."""
     named = os.environ.get("INSERTIONSORT_LINE_END")
     if named is None:
         return os.linesep.encode()
@@ -117,36 +116,35 @@ def error_line(message):
     return b"insertionSort: " + message.encode() + LINE_END
 
 
-# Lines that others write to the program's standard error: a coverage build's
-# when a limit on files stops it writing its counters, and wine's own notes,
-# such as "0024:fixme:ntdll:...", which now and then come even with WINEDEBUG
-# set to -all.
+# Lines that something other than the program writes to its standard error:
+# a coverage build's, when a file size limit stops it writing its counters,
+# and wine's debug messages, such as "0024:fixme:ntdll:...", which sometimes
+# appear even with WINEDEBUG=-all.
 FOREIGN_LINE = re.compile(rb"libgcov profiling error:|[0-9a-f]{4}:(fixme|err|warn|trace):")
 
 
 def own_lines(stderr):
-    """The program's own lines of `stderr`, without those of a coverage build or
-    of the emulator."""
+    """`stderr` without the lines of a coverage build or of the emulator."""
     if not COVERAGE and not EMULATED:
         return stderr
     return b"".join(line for line in stderr.splitlines(keepends=True)
                     if not FOREIGN_LINE.match(line))
 
 
-# Set once a run has hung, so that the runs after it in the group fail at once
-# rather than each waiting out its time: a hang costs one wait, not one for
-# every case.
+# Set when a run hangs, so that the later runs of the group fail at once
+# instead of each waiting out its timeout: a program that hangs costs one
+# wait, not one per case.
 hung = []
 
 
 def check_not_hung():
-    """Fails at once when an earlier run of the group has hung."""
+    """Fails at once if an earlier run of the group has hung."""
     if hung:
         raise AssertionError(f"not run: an earlier run hung, on {hung[0]!r}")
 
 
 def hang(what):
-    """Records that a run hung, as `what` tells; returns the failure to raise."""
+    """Records that a run hung, described by `what`; returns the failure to raise."""
     hung.append(what)
     return AssertionError(f"hung: {what}")
 
@@ -164,9 +162,9 @@ def head_of(stdin):
 
 
 def run_bounded(command, stdin, timeout, **kwargs):
-    """Runs `command` on `stdin`, bytes sent through a pipe or an open file
-    given as it is, for at most `timeout` seconds; returns the completed
-    process. Once a run has hung, fails at once."""
+    """Runs `command` for at most `timeout` seconds and returns the completed
+    process. `stdin` is bytes, sent through a pipe, or a file object or
+    descriptor, passed as it is. Fails at once if a run has already hung."""
     check_not_hung()
     given = {"input": stdin} if isinstance(stdin, bytes) else {"stdin": stdin}
     try:
@@ -176,10 +174,10 @@ def run_bounded(command, stdin, timeout, **kwargs):
 
 
 def started_nothing(stdout, stderr):
-    """Whether a run's output shows that the emulator did not start the program
-    at all, as under load it now and then does not: the program writes the
-    prompt first whatever its input. Says so, for the log, as the run is then
-    tried once more."""
+    """Whether the emulator failed to start the program at all, as it
+    occasionally does under load. The program writes the prompt first whatever
+    its input, so empty output means it never ran. Logs it, since the caller
+    then tries the run again."""
     if not EMULATED or stdout:
         return False
     print(f"\nthe emulator started nothing ({stderr[:200]!r}); trying again", file=sys.stderr)
@@ -187,11 +185,10 @@ def started_nothing(stdout, stderr):
 
 
 def run(stdin, arguments=(), **kwargs):
-    """Runs the program on `stdin`, bytes or an open file, as run_bounded
-    does, within RUN_TIMEOUT; returns the completed process. A run that the
-    emulator did not start is tried once more where its input can be given
-    again: bytes, or a file that can seek. A caller that gives a pipe tries
-    again itself."""
+    """Runs the program on `stdin`, as run_bounded does, within RUN_TIMEOUT,
+    capturing its output; returns the completed process. If the emulator did
+    not start it, tries once more when the input can be given again (bytes or
+    a seekable file); a caller that passes a pipe must retry itself."""
 
     def attempt():
         return run_bounded([*COMMAND, *arguments], stdin, RUN_TIMEOUT, capture_output=True,
@@ -207,16 +204,16 @@ def run(stdin, arguments=(), **kwargs):
 
 
 def start(command, **kwargs):
-    """Starts `command` as subprocess.Popen does, for a test that watches the
-    run in progress and bounds each wait with the functions below. Once a run
-    of the group has hung, fails at once."""
+    """subprocess.Popen(command, **kwargs), for a test that watches a run in
+    progress and bounds each wait with the functions below. Fails at once if a
+    run of the group has already hung."""
     check_not_hung()
     return subprocess.Popen(command, **kwargs)
 
 
 def wait(process, what, timeout=WAIT):
-    """The exit status of `process`, which must end within `timeout`; one that
-    does not is killed and recorded as hung, and `what` says what that means."""
+    """The exit status of `process`, which must end within `timeout`. If it
+    does not, kills it and records a hang described by `what`."""
     try:
         return process.wait(timeout=timeout)
     except subprocess.TimeoutExpired:
@@ -226,7 +223,7 @@ def wait(process, what, timeout=WAIT):
 
 
 def communicate(process, what, stdin=None, timeout=WAIT):
-    """process.communicate(stdin), which must end within `timeout`, as wait's."""
+    """process.communicate(stdin), bounded as wait() is."""
     try:
         return process.communicate(stdin, timeout=timeout)
     except subprocess.TimeoutExpired:
@@ -236,8 +233,8 @@ def communicate(process, what, stdin=None, timeout=WAIT):
 
 
 def read_chunk(fd, deadline, what):
-    """The next bytes of fd, b"" at its end, by `deadline`; a wait past it is a
-    hang."""
+    """The next bytes of fd, or b"" at its end, read by `deadline`; waiting
+    past it is a hang."""
     remaining = deadline - time.monotonic()
     if remaining <= 0 or not select.select([fd], [], [], remaining)[0]:
         raise hang(what)
@@ -248,8 +245,8 @@ def read_chunk(fd, deadline, what):
 
 
 def read_until(fd, expected, received=b""):
-    """Reads from fd until `received` ends with `expected`, within WAIT; returns
-    all bytes read."""
+    """Reads from fd, within WAIT, until the bytes received end with
+    `expected`; returns them all, `received` included."""
     deadline = time.monotonic() + WAIT
     while not received.endswith(expected):
         chunk = read_chunk(fd, deadline, f"waited for {expected!r}, got {received!r}")
@@ -269,10 +266,45 @@ def read_all(fd, timeout=WAIT):
     return received
 
 
+# C sources of libraries that tests preload into a run, built for the host's
+# C library by preloaded() below.
+#
+# A write to standard output that returns 0, as if there were room for none
+# of the bytes: a program that retried it would never end.
+WRITE_TAKING_NOTHING = r"""
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <unistd.h>
+
+ssize_t write(int descriptor, const void *bytes, size_t size) {
+  ssize_t (*real)(int, const void *, size_t) =
+      (ssize_t (*)(int, const void *, size_t))dlsym(RTLD_NEXT, "write");
+  return descriptor == 1 ? 0 : real(descriptor, bytes, size);
+}
+"""
+# A close of standard output that fails, as NFS may report a failed write-back
+# only at the close.
+FAILING_CLOSE = r"""
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+
+int close(int descriptor) {
+  int (*real)(int) = (int (*)(int))dlsym(RTLD_NEXT, "close");
+  int status = real(descriptor);
+  if (descriptor != 1 || status != 0) {
+    return status;
+  }
+  errno = EIO;
+  return -1;
+}
+"""
+
+
 def preloaded(test, source):
     """The environment for a run with a library built from the C `source`
-    preloaded, to change what a system call does; skips the test where such a
-    library cannot reach the program."""
+    preloaded, to change what a C library call does. Skips the test where a
+    preloaded library cannot reach the program."""
     if EMULATED:
         test.skipTest("a preloaded library reaches the emulator, not the emulated program")
     if SANITIZED:
@@ -291,8 +323,8 @@ def preloaded(test, source):
 
 
 def main(cannot_run=None):
-    """Runs the calling file's tests. When `cannot_run` says why none of them can
-    run here, exits with the status that CTest shows as skipped instead."""
+    """Runs the calling file's tests, or, when `cannot_run` gives a reason why
+    none of them can run here, exits with the status CTest reports as skipped."""
     if cannot_run:
         print(f"skipped: {cannot_run}", file=sys.stderr)
         sys.exit(int(os.environ.get("INSERTIONSORT_SKIPPED_STATUS", "77")))

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
-"""The failures users run into where the streams meet the system: output that
-cannot be written, input that cannot be read, memory that runs out, and many
-failing runs that share one standard error."""
+"""Runs whose system calls fail: output that cannot be written, input that
+cannot be read, memory that runs out, a small stack, standard error that
+fails, and many failing runs sharing one standard error."""
 
 import concurrent.futures
 import fcntl
@@ -15,25 +15,26 @@ import threading
 import time
 import unittest
 
-from harness import (COMMAND, COVERAGE, EMULATED, FIRST_LINE, PROMPT, RUN_TIMEOUT, SANITIZED,
-                     SECOND_LINE, WAIT, WINDOWS, WORKERS, communicate, error_line, hang, own_lines,
-                     preloaded, read_all, read_until, run, run_bounded, sorted_output, start)
+from harness import (COMMAND, COVERAGE, EMULATED, FAILING_CLOSE, FIRST_LINE, PROMPT, RUN_TIMEOUT,
+                     SANITIZED, SECOND_LINE, WAIT, WINDOWS, WORKERS, WRITE_TAKING_NOTHING,
+                     communicate, error_line, hang, own_lines, preloaded, read_all, read_until, run,
+                     run_bounded, sorted_output, start)
 
 KiB = 1024
 MiB = 1024 * KiB
-# The reasons a Windows program's C runtime gives under wine, where they are
-# not the POSIX ones: a pipe with no reader, and the host's file size limit,
-# which Windows does not have, both come out as EINVAL.
+# The reasons a Windows program's C runtime gives under wine where they differ
+# from POSIX: a pipe with no reader, a directory, and the host's file size
+# limit, which Windows does not have, all come out as EINVAL.
 BROKEN_PIPE = "Invalid argument" if WINDOWS else "Broken pipe"
 FILE_TOO_LARGE = "Invalid argument" if WINDOWS else "File too large"
 IS_A_DIRECTORY = "Invalid argument" if WINDOWS else "Is a directory"
-# Where the address space is the emulator's as much as the program's.
+# Why an address-space limit tells nothing about an emulated program.
 EMULATOR_MEMORY = ("the emulator maps memory of its own, wine its Windows address space and "
                    "qemu-user the guest's, so a limit on it stops the emulator, not the program")
 
 
 def pipe(test):
-    """A pipe whose two ends the test closes when it is done; returns both ends."""
+    """A pipe whose two ends are closed when the test ends; returns both."""
     read_end, write_end = os.pipe()
     test.addCleanup(os.close, read_end)
     test.addCleanup(os.close, write_end)
@@ -41,8 +42,8 @@ def pipe(test):
 
 
 def idle_input(test):
-    """The read end of a pipe that never sends anything nor ends: a run that
-    waits for it hangs."""
+    """The read end of a pipe that never delivers a byte and never ends: a run
+    that reads it waits for ever."""
     return pipe(test)[0]
 
 
@@ -54,17 +55,20 @@ def close_stdout():
     os.close(1)
 
 
+def close_stderr():
+    os.close(2)
+
+
 def kill_and_wait(process):
-    """Ends a run that a failed check left behind, so that no wait outlives the test."""
+    """Kills a run that a failed check left behind, so that no wait outlives the test."""
     process.kill()
-    with process:  # closes its pipes, then waits, which the kill makes short
+    with process:  # closes its pipes, then waits, which the kill keeps short
         pass
 
 
-# Libraries that the tests build for the host's C library and preload into a
-# run. A malloc that sets errno even when it succeeds, as C allows: a reason
-# told for a failed write must be the one taken where the write failed, not
-# errno after the error was built.
+# A malloc that sets errno even when it succeeds, as C allows, to preload: the
+# reason printed for a failed call must be errno as that call left it, not
+# errno after the error line was built.
 ERRNO_SETTING_MALLOC = r"""
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -81,41 +85,11 @@ void *malloc(size_t size) {
   return block;
 }
 """
-# Standard output that takes nothing, a write returning 0 as though it had
-# room for none of the bytes: a run that retried it would never end.
-WRITE_TAKING_NOTHING = r"""
-#define _GNU_SOURCE
-#include <dlfcn.h>
-#include <unistd.h>
-
-ssize_t write(int descriptor, const void *bytes, size_t size) {
-  ssize_t (*real)(int, const void *, size_t) =
-      (ssize_t (*)(int, const void *, size_t))dlsym(RTLD_NEXT, "write");
-  return descriptor == 1 ? 0 : real(descriptor, bytes, size);
-}
-"""
-# Standard output whose close fails, as a file over NFS reports a write-back
-# that failed only there.
-FAILING_CLOSE = r"""
-#define _GNU_SOURCE
-#include <dlfcn.h>
-#include <errno.h>
-
-int close(int descriptor) {
-  int (*real)(int) = (int (*)(int))dlsym(RTLD_NEXT, "close");
-  int status = real(descriptor);
-  if (descriptor != 1 || status != 0) {
-    return status;
-  }
-  errno = EIO;
-  return -1;
-}
-"""
 
 
 def sealed_against_writes(test):
-    """A memory file that refuses every write with EPERM, whose number is 1,
-    the lowest reason there is; skips the test where there is none."""
+    """A memfd sealed against writes, which fails every write with EPERM
+    (errno 1, the lowest there is); skips the test where there is none."""
     if WINDOWS:
         test.skipTest("a memory file sealed against writes is Linux's")
     if not hasattr(os, "memfd_create") or not hasattr(fcntl, "F_SEAL_WRITE"):
@@ -124,6 +98,21 @@ def sealed_against_writes(test):
     test.addCleanup(os.close, sealed)
     fcntl.fcntl(sealed, fcntl.F_ADD_SEALS, fcntl.F_SEAL_WRITE)
     return sealed
+
+
+def full_non_blocking_pipe(test):
+    """The write end of a full pipe in non-blocking mode, its read end open
+    but never read: a write fails at once with EAGAIN instead of waiting."""
+    if WINDOWS:
+        test.skipTest("a Windows write has no non-blocking mode: wine waits on the pipe")
+    read_end, write_end = pipe(test)
+    os.set_blocking(write_end, False)
+    try:
+        while True:
+            os.write(write_end, b"x" * 65536)
+    except BlockingIOError:
+        pass
+    return write_end
 
 
 class DeadOutputTest(unittest.TestCase):
@@ -144,10 +133,14 @@ class DeadOutputTest(unittest.TestCase):
              lambda test: preloaded(test, ERRNO_SETTING_MALLOC), 1,
              "cannot write the output: No space left on device"),
             ("closed", None, close_stdout, None, 1, "cannot write the output: Bad file descriptor"),
+            # Waiting for room would last as long as the reader's pause, which
+            # may be for ever; the program fails instead, as cat does.
+            ("a full pipe, non-blocking", full_non_blocking_pipe, None, None, 1,
+             "cannot write the output: Resource temporarily unavailable"),
             ("no reader, SIGPIPE ignored", unread, ignore_sigpipe, None, 1,
              "cannot write the output: " + BROKEN_PIPE),
-            # As for the standard tools, the signal ends the run and nothing is
-            # said; Windows has no such signal, and the write fails as any other.
+            # As with the standard tools, SIGPIPE ends the run silently. Windows
+            # has no SIGPIPE, so there the write fails like any other.
             ("no reader", unread, None, None,
              *((1, "cannot write the output: " + BROKEN_PIPE) if WINDOWS
                else (-signal.SIGPIPE, None))),
@@ -158,30 +151,26 @@ class DeadOutputTest(unittest.TestCase):
                 process = start(COMMAND, stdin=idle_input(self), stdout=stdout,
                                 stderr=subprocess.PIPE, preexec_fn=preexec_fn, env=env)
                 with process:
-                    _, stderr = communicate(process, "the run waited for input with its output "
-                                                     f"dead ({name})")
+                    _, stderr = communicate(process, f"no end with the output dead ({name})")
                 self.assertEqual(process.returncode, status)
                 self.assertEqual(stderr, error_line(message) if message else b"")
 
     def test_a_write_that_fails_with_the_numbers_is_reported(self):
-        # The lines before the numbers fit under the file size limit, and the
-        # numbers, all of them in the run's last write, do not.
+        # The lines before the list fit under the file size limit and the
+        # numbers, all in one write, do not. With one byte of room the write
+        # takes that byte, and the next write fails.
         numbers = [10**9 + n for n in range(10)]
         stdin = b"10 " + b" ".join(b"%d" % n for n in numbers)
-        limit = len(PROMPT + FIRST_LINE + SECOND_LINE) + 20
-
-        def small_files():
-            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-
-        with tempfile.TemporaryFile() as stdout:
-            result = run_bounded(COMMAND, stdin, RUN_TIMEOUT, stdout=stdout,
-                                 stderr=subprocess.PIPE, preexec_fn=small_files)
-            stdout.seek(0)
-            self.assertEqual(stdout.read(), sorted_output(numbers)[:limit])
-        self.assertEqual(own_lines(result.stderr),
-                         error_line("cannot write the output: " + FILE_TOO_LARGE))
-        self.assertEqual(result.returncode, 1)
+        for room in (20, 1):
+            with self.subTest(room=room), tempfile.TemporaryFile() as stdout:
+                limit = len(PROMPT + FIRST_LINE + SECOND_LINE) + room
+                result = run_bounded(COMMAND, stdin, RUN_TIMEOUT, stdout=stdout,
+                                     stderr=subprocess.PIPE, preexec_fn=file_size_limit(limit))
+                stdout.seek(0)
+                self.assertEqual(stdout.read(), sorted_output(numbers)[:limit])
+                self.assertEqual(own_lines(result.stderr),
+                                 error_line("cannot write the output: " + FILE_TOO_LARGE))
+                self.assertEqual(result.returncode, 1)
 
     def test_a_failure_told_only_at_the_close_is_reported(self):
         env = preloaded(self, FAILING_CLOSE)
@@ -195,7 +184,7 @@ class DeadOutputTest(unittest.TestCase):
         self.assertEqual(result.returncode, 1)
 
     def test_a_reader_that_leaves_ends_the_run_at_the_next_line(self):
-        # The reader takes what is shown up to the point where it leaves.
+        # The reader reads each line shown before it leaves.
         for before_leaving, after_leaving in [
             # The bad element is never read.
             ([(PROMPT, b"")], b"2 9 x"),
@@ -224,7 +213,7 @@ class ReadErrorTest(unittest.TestCase):
         dry_after_number_read_end, dry_after_number = pipe(self)
         for read_end in (dry_read_end, dry_after_number_read_end):
             os.set_blocking(read_end, False)
-        # The last number is cut short by the pipe running dry.
+        # The pipe runs dry in the middle of the last number.
         os.write(dry_after_number, b"2 5")
         for name, stdin, stdout, environment, reason in [
             ("a directory", directory, PROMPT, None, IS_A_DIRECTORY),
@@ -258,18 +247,19 @@ class MemoryTest(unittest.TestCase):
     @unittest.skipIf(COVERAGE, "a coverage build writes its counters as it exits, and under the "
                      "tightest limits the memory to do so runs out after the program's own line")
     def test_memory_short_at_start_up_is_an_error_not_a_crash(self):
-        # Coarse steps up to where the program's libraries load, then page by page
-        # through its start-up until it has run whole for a while.
+        # Coarse steps up to the limit at which the program's libraries load,
+        # then a page at a time through its start-up until it has completed 64
+        # runs in a row.
         limit = least_limit(b"0", lambda status: status != LOADER_FAILED, 64 * KiB)
         outcomes, crashes = set(), []
         whole_runs = 0
         limit -= 64 * KiB
-        # A start-up that never runs whole ends the sweep here: far more than
-        # the few hundred KiB the program's start-up takes past its loading.
+        # A start-up that never completes ends the sweep here, far above the
+        # few hundred KiB the start-up needs once the libraries are loaded.
         last_limit = limit + 4 * MiB
         while whole_runs < 64:
             if limit > last_limit:
-                self.fail(f"no run whole 64 limits in a row up to {limit // KiB} KiB; "
+                self.fail(f"no 64 complete runs in a row up to {limit // KiB} KiB; "
                           f"statuses seen {sorted(outcomes)}")
             result = run(b"3 3 1 2", preexec_fn=address_space_limit(limit))
             outcomes.add(result.returncode)
@@ -282,11 +272,11 @@ class MemoryTest(unittest.TestCase):
 
     @unittest.skipIf(EMULATED, EMULATOR_MEMORY)
     def test_memory_short_after_the_storage_is_an_error_not_a_crash(self):
-        # Under a limit just above what an empty run needs, counts from where the
-        # storage fits with room to spare to where it does not fit. The storage
-        # is the one allocation, so each run either prints the whole list or
-        # stops at the storage, before the numbers are read, and none fails
-        # once it has printed the line before the list.
+        # Under a limit just above what an empty run needs, counts from storage
+        # that fits easily to storage that does not fit. The storage is the only
+        # allocation, so each run either prints the whole list or fails at the
+        # storage, before reading the numbers; none fails after printing the
+        # line before the list.
         limit = least_limit(b"0", lambda status: status == 0, 16 * KiB) + 64 * KiB
         storage_failure = (1, PROMPT, error_line("not enough memory for N elements"))
         outcomes = set()
@@ -311,49 +301,86 @@ class MemoryTest(unittest.TestCase):
         self.assertEqual(status, 1)
         self.assertEqual(stdout, PROMPT + FIRST_LINE)
         self.assertEqual(stderr, error_line("input ended after 3 of 2000000000 elements"))
-        # Measured against an empty run, since the peak includes what the launcher used.
+        # Compared with an empty run, since the peak includes the loader's memory.
         self.assertLess(peak, run_with_peak_memory(b"0")[3] + 8 * MiB)
 
 
 @unittest.skipIf(SANITIZED, "the sanitizer runtimes need a stack of their own")
-@unittest.skipIf(EMULATED, "the limit is on the emulator's own stack, and the program runs on one "
-                 "that qemu-user or wine makes")
+@unittest.skipIf(EMULATED, "the limit is on the emulator's own stack, while the program runs on "
+                 "one that qemu-user or wine allocates")
 class SmallStackTest(unittest.TestCase):
     def test_every_path_runs_in_a_small_stack(self):
-        def small_stack():
-            resource.setrlimit(resource.RLIMIT_STACK, (16 * KiB, 16 * KiB))
+        def small_stack(also=lambda: None):
+            def limit():
+                resource.setrlimit(resource.RLIMIT_STACK, (16 * KiB, 16 * KiB))
+                also()
+            return limit
+
+        def failing_close(test):
+            return {"LD_PRELOAD": preloaded(test, FAILING_CLOSE)["LD_PRELOAD"]}
 
         full = os.open("/dev/full", os.O_WRONLY)
         self.addCleanup(os.close, full)
-        # Far more output than one piece holds, with numbers of every length.
+        directory = os.open("/", os.O_RDONLY)
+        self.addCleanup(os.close, directory)
+        # Far more output than one write holds, with numbers of every length.
         long_list = sorted(range(-2**31, 2**31, 2**31 // 25_000))
-        for stdin, stdout, status, stderr in [
-            (b"3 2 1 0", subprocess.PIPE, 0, b""),
+        for stdin, stdout, preexec_fn, environment, status, stderr in [
+            (b"3 2 1 0", subprocess.PIPE, small_stack(), None, 0, b""),
             (b"%d " % len(long_list) + b" ".join(b"%d" % n for n in long_list), subprocess.PIPE,
-             0, b""),
-            (b"2 1 x", subprocess.PIPE, 1, error_line('element 2 of 2 is not a whole number: "x"')),
-            (b"2 1 -2147483649", subprocess.PIPE, 1,
+             small_stack(), None, 0, b""),
+            (b"2 1 x", subprocess.PIPE, small_stack(), None, 1,
+             error_line('element 2 of 2 is not a whole number: "x"')),
+            (b"2 1 -2147483649", subprocess.PIPE, small_stack(), None, 1,
              error_line("element 2 of 2 is out of range (-2147483648 to 2147483647)")),
-            (b"3 1", subprocess.PIPE, 1, error_line("input ended after 1 of 3 elements")),
-            (b"3 2 1 0", full, 1, error_line("cannot write the output: No space left on device")),
+            (b"3 1", subprocess.PIPE, small_stack(), None, 1,
+             error_line("input ended after 1 of 3 elements")),
+            (directory, subprocess.PIPE, small_stack(), None, 1,
+             error_line("cannot read the input: Is a directory")),
+            (b"100000000 1 2 3", subprocess.PIPE, small_stack(address_space_limit(256 * MiB)),
+             None, 1, error_line("not enough memory for 100000000 elements")),
+            (b"3 2 1 0", full, small_stack(), None, 1,
+             error_line("cannot write the output: No space left on device")),
+            (b"3 2 1 0", subprocess.DEVNULL, small_stack(), failing_close, 1,
+             error_line("cannot write the output: Input/output error")),
         ]:
-            with self.subTest(stdin=stdin[:24]):
-                # The environment's strings are on the stack as well; the limit is
-                # for the program's own use.
+            with self.subTest(stdin=stdin[:24] if isinstance(stdin, bytes) else "a directory",
+                              preloaded=environment is not None):
+                # The environment strings live on the stack too; the limit is
+                # meant for the program's own use.
+                env = environment(self) if environment else {}
                 result = run_bounded(COMMAND, stdin, RUN_TIMEOUT, stdout=stdout,
-                                     stderr=subprocess.PIPE, preexec_fn=small_stack, env={})
+                                     stderr=subprocess.PIPE, preexec_fn=preexec_fn, env=env)
                 self.assertEqual((result.returncode, result.stderr), (status, stderr))
                 if status == 0:
                     self.assertEqual(result.stdout, sorted_output(map(int, stdin.split()[1:])))
 
 
-class SharedErrorStreamTest(unittest.TestCase):
+class ErrorStreamTest(unittest.TestCase):
+    def test_a_failing_standard_error_still_ends_the_run(self):
+        # The error line has nowhere to go, and the run still ends with status
+        # 1: only a write interrupted by a signal is retried.
+        full = os.open("/dev/full", os.O_WRONLY)
+        self.addCleanup(os.close, full)
+        for name, stdin, stdout, stderr, preexec_fn, shown in [
+            ("full disk", b"2 1 x", subprocess.PIPE, full, None, PROMPT + FIRST_LINE),
+            ("closed", b"2 1 x", subprocess.PIPE, None, close_stderr, PROMPT + FIRST_LINE),
+            ("full disk, and the output too", b"3 3 1 2", full, full, None, None),
+        ]:
+            with self.subTest(stderr=name):
+                process = start(COMMAND, stdin=subprocess.PIPE, stdout=stdout, stderr=stderr,
+                                preexec_fn=preexec_fn)
+                with process:
+                    output, _ = communicate(process, f"no end with standard error failing ({name})",
+                                            stdin)
+                self.assertEqual((process.returncode, output), (1, shown))
+
     def test_concurrent_failing_runs_keep_their_error_lines_whole(self):
-        # Run n is given a count of n + 1 and only n numbers, so each line is its own.
+        # Run n gets a count of n + 1 and only n numbers, so every line differs.
         runs = range(300)
         read_end, write_end = os.pipe()
         collected = []
-        # Its bound is the pool's: after a hung run, the runs left fail at once.
+        # Bounded by the pool's runs: after one hangs, the rest fail at once.
         drain = threading.Thread(target=lambda: collected.append(
             read_all(read_end, timeout=len(runs) * RUN_TIMEOUT)), daemon=True)
         drain.start()
@@ -369,7 +396,7 @@ class SharedErrorStreamTest(unittest.TestCase):
                 list(pool.map(failing_run, runs))
         finally:
             os.close(write_end)
-            # Every run has ended, so the last writer is gone.
+            # Every run has ended, so no writer is left.
             drain.join(timeout=WAIT)
         if drain.is_alive():
             raise hang("standard error stayed open after the last run ended")
@@ -378,8 +405,15 @@ class SharedErrorStreamTest(unittest.TestCase):
         self.assertEqual(sorted(collected[0].splitlines(keepends=True)), sorted(expected))
 
 
-LOADER_FAILED = 127  # the dynamic loader's own status when it cannot map a library
+LOADER_FAILED = 127  # the dynamic loader's exit status when it cannot map a library
 ONE_LINE = re.compile(rb"insertionSort: [^\n]*\n")
+
+
+def file_size_limit(size):
+    def limit():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    return limit
 
 
 def address_space_limit(size):
@@ -388,15 +422,15 @@ def address_space_limit(size):
     return limit
 
 
-# Far above what any build's start-up needs: a search for the least limit that
-# reaches it fails there rather than going on for ever.
+# Far above what any build's start-up needs: a search for the least limit
+# gives up here instead of going on for ever.
 LAST_LIMIT = 256 * MiB
 
 
 def least_limit(stdin, passed, step):
-    """The least address-space limit, to within `step`, at which a run on
-    `stdin` ends with a status that `passed` accepts: coarse steps from 1 MiB,
-    then steps of `step` back from the first that passed."""
+    """The least address-space limit, to within `step`, under which a run on
+    `stdin` ends with a status that `passed` accepts. Searches up from 1 MiB in
+    coarse steps, then in steps of `step` below the first limit that passed."""
     coarse = max(step, MiB)
     limit = MiB
     while not passed(run(stdin, preexec_fn=address_space_limit(limit)).returncode):
@@ -411,14 +445,15 @@ def least_limit(stdin, passed, step):
 
 
 def run_with_peak_memory(stdin):
-    """Runs the program; returns its exit status, output, errors and peak resident memory."""
+    """Runs the program; returns its exit status, output, error output and peak
+    resident memory in bytes."""
     with tempfile.TemporaryFile() as infile, tempfile.TemporaryFile() as outfile, \
             tempfile.TemporaryFile() as errfile:
         infile.write(stdin)
         infile.seek(0)
         process = start(COMMAND, stdin=infile, stdout=outfile, stderr=errfile)
-        # wait4 rather than wait, for the resource usage of this one run; asked
-        # without waiting, so that a run that hangs is killed at the timeout.
+        # wait4, for the resource usage of this run alone, polled with WNOHANG
+        # so that a run that hangs is killed at the timeout.
         deadline = time.monotonic() + RUN_TIMEOUT
         while (waited := os.wait4(process.pid, os.WNOHANG))[0] == 0:
             if time.monotonic() > deadline:
