@@ -1,11 +1,17 @@
 # SPDX-License-Identifier: MIT
-"""The dialogue as it unfolds in time: over pipes, as a script drives it, and under
-a pseudo-terminal, as a person types at it."""
+"""The dialogue as it unfolds in time: over pipes, as a script drives it, with a
+write cut short by a stop signal, and under a pseudo-terminal, as a person
+types at it."""
 
+import array
+import fcntl
 import os
 import pty
+import signal
 import socket
 import subprocess
+import tempfile
+import termios
 import time
 import unittest
 
@@ -14,11 +20,13 @@ from harness import (COMMAND, FIRST_LINE, PROMPT, SECOND_LINE, SLOWDOWN, WAIT, W
                      sorted_output, start, started_nothing, wait)
 
 READ_SIZE = buffer_sizes()["inputBufferSize"]  # the most the program takes in one read
+# Linux's value, for Python before 3.10, whose fcntl does not name it.
+F_SETPIPE_SZ = getattr(fcntl, "F_SETPIPE_SZ", 1031)
 
 
 def at_read_ends(data):
-    """`data` in pieces as long as the program's reads, so that the first ends
-    at byte 65,536. A packet socket takes records up to that size whole."""
+    """`data` cut into pieces of one program read each, so that the first ends
+    at byte 65,536. A packet socket delivers records of that size whole."""
     return [data[start:start + READ_SIZE] for start in range(0, len(data), READ_SIZE)]
 
 
@@ -54,11 +62,81 @@ class PipeTest(unittest.TestCase):
                          error_line('element 2 of 2 is not a whole number: "oops"'))
 
 
+@unittest.skipIf(WINDOWS, "wine finishes a pipe write that a stop cuts short before the Windows "
+                 "program sees it")
+@unittest.skipIf(not os.path.exists("/proc/self/stat"),
+                 "no /proc/PID/stat to tell when the program waits in a write")
+class ShortWriteTest(unittest.TestCase):
+    """A write to a pipe may take part of its bytes and return, as it does when
+    a stop signal reaches a program that waits for room in the pipe. The
+    program must go on with exactly the bytes the write did not take."""
+
+    def test_a_write_cut_short_by_a_stop_goes_on_with_the_rest(self):
+        # Numbers of eleven bytes, so that the list takes several writes, the
+        # first larger than the room left in a pipe of 64 KiB.
+        numbers = [-(2**31) + n for n in range(20_000)]
+        read_end, write_end = os.pipe()
+        self.addCleanup(os.close, read_end)
+        try:
+            fcntl.fcntl(write_end, F_SETPIPE_SZ, 64 * 1024)
+            with tempfile.TemporaryFile() as stdin:
+                stdin.write(b"%d " % len(numbers) + b" ".join(b"%d" % n for n in numbers))
+                stdin.seek(0)
+                process = start(COMMAND, stdin=stdin, stdout=write_end, stderr=subprocess.PIPE)
+        finally:
+            os.close(write_end)
+        self.addCleanup(process.stderr.close)
+        self.addCleanup(process.wait)
+        self.addCleanup(process.kill)
+        lines = len(PROMPT + FIRST_LINE + SECOND_LINE)
+        # Once the pipe holds more than the lines before the list, the first
+        # write of the numbers has put part of its bytes in; when the program
+        # then sleeps, that write is waiting for room.
+        self.wait_until(process, lambda: bytes_in(read_end) > lines and state(process) == "S",
+                        "the first write of the numbers to block on the full pipe")
+        os.kill(process.pid, signal.SIGSTOP)
+        # A SIGCONT sent before the stop has taken effect would cancel it.
+        self.wait_until(process, lambda: state(process) == "T", "the program to stop")
+        os.kill(process.pid, signal.SIGCONT)
+        output = read_all(read_end)
+        status = wait(process, "no end after the whole output was read")
+        self.assertEqual((status, process.stderr.read()), (0, b""))
+        # Bytes, not a tuple holding them, whose diff would take minutes.
+        self.assertEqual(output, sorted_output(numbers))
+
+    @staticmethod
+    def wait_until(process, condition, what):
+        """Waits, within WAIT, until `condition()` holds, `what` the test waits
+        for; fails if `process` ends first."""
+        deadline = time.monotonic() + WAIT
+        while not condition():
+            if process.poll() is not None:
+                raise AssertionError(f"the run ended with status {process.returncode} while the "
+                                     f"test waited for {what}")
+            if time.monotonic() > deadline:
+                raise hang(f"waited {WAIT} s for {what}")
+            time.sleep(0.001)
+
+
+def bytes_in(pipe):
+    """The number of bytes waiting to be read from `pipe`, a read end."""
+    count = array.array("i", [0])
+    fcntl.ioctl(pipe, termios.FIONREAD, count)
+    return count[0]
+
+
+def state(process):
+    """The state of `process` as /proc shows it: "R" running, "S" asleep, "T"
+    stopped, and so on."""
+    with open(f"/proc/{process.pid}/stat") as stat:
+        return stat.read().rpartition(")")[2].split()[0]
+
+
 class HeldOpenInputTest(unittest.TestCase):
-    """Input with nothing after it yet, its writer waiting for the answer. A
-    bad word, or a number that no further digit can bring back into range,
-    must be told at once, from what was sent; a number still in range waits
-    for its next byte, which may be a digit."""
+    """Input whose writer keeps the pipe open and waits for the answer. A bad
+    word, or a number that no further digit can bring back into range, must
+    be reported at once from what was sent; a number still in range must wait
+    for its next byte, which may be another digit."""
 
     OUT_OF_RANGE = "is out of range (-2147483648 to 2147483647)"
     BAD_WORDS = [
@@ -66,7 +144,7 @@ class HeldOpenInputTest(unittest.TestCase):
         (b"abc", 'the number of elements is not a whole number: "abc"'),
         (b"1 -x", 'element 1 of 1 is not a whole number: "-x"'),
         ("1 \u00a0".encode(), 'element 1 of 1 is not a whole number: "\\xc2\\xa0"'),
-        # The digit that makes the number too large for its sign settles it.
+        # The digit that takes the number out of range for its sign decides it.
         (b"99999999999", "the number of elements " + OUT_OF_RANGE),
         (b"2147483648", "the number of elements " + OUT_OF_RANGE),
         (b"1 99999999999", "element 1 of 1 " + OUT_OF_RANGE),
@@ -119,15 +197,15 @@ class HeldOpenInputTest(unittest.TestCase):
                  "record")
 @unittest.skipIf(not hasattr(socket, "SOCK_SEQPACKET"), "this system has no packet sockets")
 class EmptyRecordTest(unittest.TestCase):
-    """A source that gives an empty read before its writer is done, as an empty
-    record of a packet socket does. To a read of the input that is its end: the
-    run takes it as the end once and waits for nothing after it."""
+    """An input that returns an empty read before its writer is done, as an
+    empty record of a packet socket does. To the program that is the end of
+    the input: it takes it as the end once and reads nothing after it."""
 
     CASES = [
         # (records sent, exit status, standard output, standard error)
         ([b"2 5 ", b"", b"7 "], 1, PROMPT + FIRST_LINE,
          error_line("input ended after 1 of 2 elements")),
-        # A number that ends with its record is ended by the empty one.
+        # A number at the end of its record is ended by the empty record.
         ([b"1 5", b"", b"7 "], 0, sorted_output([5]), b""),
         ([b"", b"1 5 "], 1, PROMPT, error_line("input ended before the number of elements")),
     ]
@@ -136,7 +214,7 @@ class EmptyRecordTest(unittest.TestCase):
         for records, status, stdout, stderr in self.CASES:
             with self.subTest(records=records):
                 sender, receiver = socket.socketpair(socket.AF_UNIX, socket.SOCK_SEQPACKET)
-                # The sender stays open for the whole run, so a second read would wait.
+                # The sender stays open for the whole run, so another read would wait.
                 with sender:
                     for record in records:
                         sender.send(record)
@@ -150,9 +228,9 @@ class EmptyRecordTest(unittest.TestCase):
 
 @unittest.skipIf(not hasattr(socket, "SOCK_SEQPACKET"), "this system has no packet sockets")
 class PieceByPieceTest(unittest.TestCase):
-    """Numbers that arrive split across separate reads of the input. Each piece
-    is one record of a packet socket, which one read takes whole and alone,
-    so that a read ends where the case says, whatever the timing."""
+    """Numbers split across reads of the input. Each piece is one record of a
+    packet socket, which one read returns whole and alone, so that each read
+    ends where the case says, whatever the timing."""
 
     CASES = [
         # (pieces, one a read, exit status, standard output, the error message)
@@ -166,8 +244,8 @@ class PieceByPieceTest(unittest.TestCase):
         ([b"2 -", b"2147483648 ", b"0"], 0, sorted_output([-(2**31), 0]), None),
         # A read of a single byte is a piece like any other, not the end.
         ([b"1", b" 5"], 0, sorted_output([5]), None),
-        # The lookahead past a number's sixteen bytes, where the next read
-        # carries on its digits.
+        # A signed number whose digits fill the sixteen bytes that the fast
+        # path looks at after the sign, and go on in the next read.
         ([b"1 -000000000000001", b"2"], 0, sorted_output([-12]), None),
         ([b"1 214748364", b"8"], 1, PROMPT + FIRST_LINE,
          "element 1 of 1 is out of range (-2147483648 to 2147483647)"),
@@ -176,7 +254,7 @@ class PieceByPieceTest(unittest.TestCase):
          "element 1 of 1 is out of range (-2147483648 to 2147483647)"),
         ([b"1 -", b"x"], 1, PROMPT + FIRST_LINE, 'element 1 of 1 is not a whole number: "-x"'),
     ] + [
-        # A number that starts just before a refill of the buffer, wherever it falls.
+        # A number that starts just before the buffer is refilled, at each offset.
         (at_read_ends(b"1" + b" " * (READ_SIZE - shift) + b"-2147483648"), 0,
          sorted_output([-(2**31)]), None)
         for shift in range(12)
@@ -190,8 +268,8 @@ class PieceByPieceTest(unittest.TestCase):
     def run_in_pieces(pieces):
         """The exit status, output and errors of a run given `pieces`, one a read."""
         sender, receiver = socket.socketpair(socket.AF_UNIX, socket.SOCK_SEQPACKET)
-        # Room for every piece at once, and a bound on each send that a program
-        # that stops reading makes wait.
+        # Room for every piece at once, and a timeout on each send, which waits
+        # only if the program stops reading.
         sender.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 1 << 20)
         sender.settimeout(WAIT)
         with sender:
@@ -206,7 +284,7 @@ class PieceByPieceTest(unittest.TestCase):
                     process.kill()
                     raise hang("the program stopped reading") from None
                 except OSError:
-                    pass  # it ended before the last piece; what it wrote tells
+                    pass  # it ended before the last piece; its output says why
                 sender.close()  # the end of the input, after the last piece
                 stdout, stderr = communicate(process, "the program never ended")
         return process.returncode, stdout, stderr
@@ -267,8 +345,9 @@ class TerminalTest(unittest.TestCase):
                 self.assertEqual(status, 1)
 
     def test_ending_the_input_early_is_reported(self):
-        # Ctrl-D once on an empty line; twice right after typed text, as terminals
-        # need; and the input is over at the Ctrl-D even with more typed after it.
+        # Ctrl-D once on an empty line; twice right after typed text, as
+        # terminals need; and the input ends at the Ctrl-D even when more is
+        # typed after it.
         for keys in [b"1 2\n\x04", b"1 2\x04\x04", b"1 2\x04\x043\n"]:
             with self.subTest(keys=keys):
                 screen, status = self.type_session([(b"element: ", b"3\n"),
