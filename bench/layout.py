@@ -223,8 +223,8 @@ def main():
         bench.progress(f"generating {args.count:,} random numbers")
         dialogue, _ = bench.write_inputs(folder, "random", args.count, random.Random(20261222))
         bench.progress(f"timing {len(labels)} builds in turns, {args.runs} runs each")
-        results = bench.measure([(bench.pinned(args.cpu) + [executables[label]], dialogue)
-                                 for label in labels], args.runs)
+        results = bench.measure([(bench.pinned(args.cpu) + [executables[label]], dialogue,
+                                  None) for label in labels], args.runs)
     yardstick = results[0][0]
     print(f"Random input of {args.count:,} numbers, median of {args.runs} runs. The scan "
           f"loop is given as its start mod {FETCH_LINE} + its length in bytes.\n")

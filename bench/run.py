@@ -2,14 +2,26 @@
 # SPDX-License-Identifier: MIT
 """Times build/insertionSort on generated inputs and prints a Markdown table.
 
-Each row is the median of five runs: wall time, numbers per second and peak
-resident memory (from GNU time). Presorted rows also time `sort -n` on the same
-numbers, one a line; random rows also time the textbook insertion sort built the
-same way (bench/plain_insertion_sort.cpp). Each command's own start-up, the
-median time of a run on empty input, is taken off before the growth per
-doubling and the fitted growth exponents are computed. The inputs live in
-bench/data/, which git ignores, and are removed afterwards unless --keep is
-given. Progress goes to standard error.
+Each row is the median of --runs runs (five unless given): wall time, numbers
+per second and peak resident memory (from GNU time). The program is timed as
+it runs, with the widest scan the processor has, and on x86-64 Linux also with
+each narrower scan the machine has, forced by GLIBC_TUNABLES in the command's
+environment: glibc.cpu.hwcaps=-AVX512F makes it run the AVX2 scan, and
+-AVX512F,-AVX2 the plain one. The build's insertionSortDevices tells which
+scan each of these runs; a scan it does not confirm is left out, with a line
+on standard error. The tunable narrows glibc's own functions too, such as
+memcpy, which the program hardly calls. The forced scans are timed on the
+quadratic inputs (random, descending, few distinct) alone: on presorted input
+every scan stops at its first comparison. The table and the plot name the
+scan of each row.
+
+Presorted rows also time `sort -n` on the same numbers, one a line; random
+rows also time the textbook insertion sort built the same way
+(bench/plain_insertion_sort.cpp), the textbook loop. Each command's own
+start-up, the median time of a run on empty input, is taken off before the
+growth per doubling and the fitted growth exponents are computed. The inputs
+live in bench/data/, which git ignores, and are removed afterwards unless
+--keep is given. Progress goes to standard error.
 
     python3 bench/run.py [--build DIR] [--runs N] [--quick] [--keep]
                          [--plot FILE.svg] [--any-build] [--cpu N]
@@ -42,6 +54,7 @@ MiB = 1024 * 1024
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.realpath(os.path.join(HERE, ".."))
 KINDS = ("presorted", "random", "descending", "few distinct")
+YARDSTICKS = ("sort -n", "textbook loop")
 
 
 def progress(message):
@@ -76,19 +89,21 @@ def write_inputs(folder, kind, count, rng):
 
 def measure(jobs, runs):
     """Median wall seconds and largest peak resident bytes of each (command, input
-    file) job over `runs` runs, taken in turns so that a busy spell of the machine
-    hits them alike."""
+    file, variables) job over `runs` runs, taken in turns so that a busy spell of
+    the machine hits them alike. The variables, a dict or None, are added to the
+    command's environment."""
     times = [[] for _ in jobs]
     peaks = [[] for _ in jobs]
     with tempfile.NamedTemporaryFile(mode="r") as report:
         for _ in range(runs):
-            for index, (command, stdin_path) in enumerate(jobs):
+            for index, (command, stdin_path, variables) in enumerate(jobs):
                 with open(stdin_path, "rb") as stdin:
                     start = time.perf_counter()
                     # GNU time forks the command from a small process, so its peak is the
-                    # command's own.
+                    # command's own; it passes the environment on.
                     subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name] + command,
-                                   stdin=stdin, stdout=subprocess.DEVNULL, check=True)
+                                   stdin=stdin, stdout=subprocess.DEVNULL, check=True,
+                                   env=dict(os.environ, **variables) if variables else None)
                     times[index].append(time.perf_counter() - start)
                 report.seek(0)
                 peaks[index].append(int(report.read().split()[-1]) * 1024)
@@ -140,17 +155,22 @@ def compiler_of(build):
     return None
 
 
-def configure_and_build(build, any_build=False):
-    """Builds the program and the textbook loop in `build`; returns a line that
-    names the build type and the compiler. Exits unless `build` is a build
-    folder of this tree or a new one, and unless the build is Release or
+def configure_and_build(build, any_build=False, devices=False):
+    """Builds the program and the textbook loop in `build`, and with `devices`
+    the devices' test too, which tells which scan the program runs; returns a
+    line that names the build type and the compiler. Exits unless `build` is a
+    build folder of this tree or a new one, and unless the build is Release or
     `any_build` is set."""
     check_build(build)
     progress(f"building in {os.path.relpath(build)}")
     subprocess.run(["cmake", "-S", ROOT, "-B", build], check=True,
                    stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build, "--target", "insertionSort",
-                    "plainInsertionSort"], check=True, stdout=subprocess.DEVNULL)
+    targets = ["insertionSort", "plainInsertionSort"] + (["insertionSortDevices"] if devices
+                                                         else [])
+    if subprocess.run(["cmake", "--build", build, "--target", *targets],
+                      stdout=subprocess.DEVNULL).returncode != 0:
+        # The devices' test is left out of a build without Python.
+        sys.exit(f"bench: building {', '.join(targets)} in {build} failed")
     with open(os.path.join(build, "CMakeCache.txt")) as cache:
         build_type = re.search(r"^CMAKE_BUILD_TYPE:\w+=(.*)$", cache.read(), re.M).group(1)
     compiler = " ".join(compiler_of(build) or ("unknown compiler",))
@@ -158,6 +178,49 @@ def configure_and_build(build, any_build=False):
         sys.exit(f"bench: {build} is a {build_type or 'plain'} build, whose times say little; "
                  "use a Release build, or give --any-build")
     return f"{build_type or 'no'} build, {compiler}"
+
+
+# The program's scans, widest first, each with the GLIBC_TUNABLES value that
+# makes the program run it on x86-64 Linux, by taking the wider ones away.
+SCANS = (("AVX-512", None), ("AVX2", "glibc.cpu.hwcaps=-AVX512F"),
+         ("plain", "glibc.cpu.hwcaps=-AVX512F,-AVX2"))
+
+
+def scans(build):
+    """The scans to time, as (name, variables for the environment): first the
+    one the program runs as it is, then, on x86-64 Linux, each narrower one
+    that GLIBC_TUNABLES makes it run. The devices' test, built from the same
+    source, tells which scan the program would run; one it does not confirm
+    is left out, with a line of progress."""
+    devices = os.path.join(build, "tests", "insertionSortDevices")
+
+    def status(name, variables):
+        return subprocess.run([devices, "scan", name], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL,
+                              env=dict(os.environ, **variables) if variables else None).returncode
+
+    names = [name for name, _ in SCANS]
+    widest = next((name for name in names if status(name, None) == 0), None)
+    if widest is None:
+        sys.exit(f"bench: {devices} names none of the scans {', '.join(names)} as the one "
+                 "the program runs")
+    found = [(widest, None)]
+    if platform.system() == "Linux" and platform.machine() == "x86_64":
+        for name, tunables in SCANS[names.index(widest) + 1:]:
+            variables = {"GLIBC_TUNABLES": tunables}
+            answer = status(name, variables)
+            if answer == 0:
+                found.append((name, variables))
+            else:
+                progress(f"the {name} scan is left out: " + (
+                    "this machine lacks it" if answer == 77 else
+                    f"with GLIBC_TUNABLES={tunables} the program runs another scan"))
+    return found
+
+
+def scan_label(name, variables):
+    """How a table row and the plot's legend name a scan."""
+    return f"{name} ({'forced' if variables else 'as it runs'})"
 
 
 def machine(cpu):
@@ -173,13 +236,25 @@ def machine(cpu):
     return f"{model}, {where}"
 
 
+def measured(points):
+    """The points whose time, start-up taken off, is above zero. A sort shorter
+    than the spread of the start-up can come out at zero or below, and has no
+    logarithm."""
+    return [(n, s) for n, s in points if s > 0]
+
+
 def exponent(points):
-    """The slope of log(seconds) against log(count): the growth exponent."""
+    """The slope of log(seconds) against log(count) over the measured points, as
+    text: the growth exponent, or "n/a" where fewer than two are left."""
+    points = measured(points)
+    if len(points) < 2:
+        return "n/a"
     xs = [math.log(n) for n, _ in points]
-    ys = [math.log(max(s, 1e-6)) for _, s in points]
+    ys = [math.log(s) for _, s in points]
     mean_x, mean_y = statistics.fmean(xs), statistics.fmean(ys)
-    return (sum((x - mean_x) * (y - mean_y) for x, y in zip(xs, ys))
-            / sum((x - mean_x) ** 2 for x in xs))
+    slope = (sum((x - mean_x) * (y - mean_y) for x, y in zip(xs, ys))
+             / sum((x - mean_x) ** 2 for x in xs))
+    return f"{slope:.2f}"
 
 
 def matplotlib_or_exit():
@@ -246,23 +321,33 @@ def unbroken(figure):
 
 
 def plot(path, series, title):
-    """Draws each series of (count, seconds) on log-log axes into the SVG file `path`."""
+    """Draws each series of (count, seconds) on log-log axes into the SVG file
+    `path`: a colour for each kind of input, a line style for each scan, and
+    the yardsticks dashed."""
     matplotlib_or_exit()
     import matplotlib.pyplot as plt
     # The same data makes the same file.
     plt.rcParams["svg.hashsalt"] = "insertionSort"
-    figure, axes = plt.subplots(figsize=(10, 5.5))
+    figure, axes = plt.subplots(figsize=(10.5, 6))
     colours = dict(zip(KINDS, ("tab:green", "tab:blue", "tab:red", "tab:orange")))
+    forced_styles = {"AVX2": dict(linestyle="-.", marker="^", markersize=5),
+                     "plain": dict(linestyle=":", marker="x", markersize=6)}
     for (kind, label), points in series.items():
-        yardstick = label != "insertionSort"
-        name = f"{label} on {kind}" if yardstick else kind
-        # A yardstick can lie on the program's line: hollow squares, larger than
-        # the program's dots, keep it in sight there.
-        style = (dict(linestyle="--", linewidth=1, marker="s", markersize=8,
-                      markerfacecolor="none") if yardstick
-                 else dict(linestyle="-", linewidth=2, marker="o", markersize=4))
-        axes.plot([n for n, _ in points], [s for _, s in points], color=colours[kind],
-                  label=f"{name}: $n^{{{exponent(points):.2f}}}$", **style)
+        if label in YARDSTICKS:
+            name = f"{label} on {kind}"
+            # A yardstick can lie on the program's line: hollow squares, larger than
+            # the program's marks, keep it in sight there.
+            style = dict(linestyle="--", linewidth=1, marker="s", markersize=8,
+                         markerfacecolor="none")
+        else:
+            name = f"{kind}, {label}"
+            scan, forced = label.split(" ", 1)[0], label.endswith("(forced)")
+            style = (dict(linewidth=1.5, **forced_styles.get(scan, {})) if forced
+                     else dict(linestyle="-", linewidth=2, marker="o", markersize=4))
+        shown, growth = measured(points), exponent(points)
+        axes.plot([n for n, _ in shown], [s for _, s in shown], color=colours[kind],
+                  label=f"{name}: " + (f"$n^{{{growth}}}$" if growth != "n/a" else "no fit"),
+                  **style)
     axes.set_xscale("log")
     axes.set_yscale("log")
     axes.set_xlabel("numbers in the input")
@@ -270,8 +355,8 @@ def plot(path, series, title):
     axes.set_title(title, fontsize=9)
     axes.grid(True, which="both", alpha=0.3)
     # Beside the axes, where it cannot hide a line.
-    axes.legend(fontsize=8, title="input (dashed: yardstick):\nfitted growth", title_fontsize=8,
-                loc="upper left", bbox_to_anchor=(1.02, 1), borderaxespad=0)
+    axes.legend(fontsize=8, title="input, scan (dashed: yardstick):\nfitted growth",
+                title_fontsize=8, loc="upper left", bbox_to_anchor=(1.02, 1), borderaxespad=0)
     figure.tight_layout()
     figure.savefig(path, metadata={"Date": None})
     progress(f"plot written to {path}")
@@ -299,15 +384,19 @@ def main():
         print("bench: needs GNU time at /usr/bin/time (Debian package time)", file=sys.stderr)
         sys.exit(2)
 
-    build_line = configure_and_build(args.build, args.any_build)
+    build_line = configure_and_build(args.build, args.any_build, devices=True)
+    # (label, variables) of each scan; the first is the program as it runs.
+    timed_scans = [(scan_label(name, variables), variables)
+                   for name, variables in scans(args.build)]
     # sort -n stays free to use its threads.
     program = pinned(args.cpu) + [os.path.join(args.build, "insertionSort")]
-    plain = pinned(args.cpu) + [os.path.join(args.build, "plainInsertionSort")]
+    textbook = pinned(args.cpu) + [os.path.join(args.build, "plainInsertionSort")]
     linear = [n // (10 if args.quick else 1) for n in (1_250_000, 2_500_000, 5_000_000,
                                                       10_000_000)]
     quadratic = [n // (2 if args.quick else 1) for n in (12_500, 25_000, 50_000, 100_000)]
-    plan = [("presorted", linear), ("random", quadratic), ("descending", quadratic),
-            ("few distinct", quadratic)]
+    # Every scan stops at its first comparison on presorted input.
+    plan = [("presorted", linear, timed_scans[:1]), ("random", quadratic, timed_scans),
+            ("descending", quadratic, timed_scans), ("few distinct", quadratic, timed_scans)]
 
     folder = os.path.join(HERE, "data")
     os.makedirs(folder, exist_ok=True)
@@ -317,49 +406,60 @@ def main():
         progress("timing start-up: each command on empty input")
         empty, empty_lines = write_inputs(folder, "empty", 0, rng)
         yardsticks = {"presorted": ("sort -n", lambda lines: ["sort", "-n", lines]),
-                      "random": ("plain loop", lambda lines: plain)}
-        commands = {"insertionSort": program} | {
-            name: command(empty_lines) for name, command in yardsticks.values()}
+                      "random": ("textbook loop", lambda lines: textbook)}
+        commands = {label: (program, variables) for label, variables in timed_scans} | {
+            name: (command(empty_lines), None) for name, command in yardsticks.values()}
         start_up = dict(zip(commands, (seconds for seconds, _ in measure(
-            [(command, empty) for command in commands.values()], args.runs))))
-        start_up_line = ", ".join(unbroken(f"{name} {seconds * 1000:.1f} ms")
-                                  for name, seconds in start_up.items())
+            [(command, empty, variables) for command, variables in commands.values()],
+            args.runs))))
+        start_up_line = ", ".join(
+            unbroken(f"{name if name in YARDSTICKS else 'insertionSort ' + name} "
+                     f"{seconds * 1000:.1f} ms")
+            for name, seconds in start_up.items())
         print(textwrap.fill(f"{build_line}; {machine(args.cpu)}. Start-up, taken off before "
                             f"growth: {start_up_line}.", width=100).replace("\u00a0", " ")
               + "\n")
-        print("| input | numbers | median s | numbers/s | peak MiB | growth x2 | yardstick "
-              "| its s | ratio |")
-        print("| --- | ---: | ---: | ---: | ---: | ---: | --- | ---: | ---: |")
-        for kind, sizes in plan:
+        print("| input | scan | numbers | median s | numbers/s | peak MiB | growth x2 "
+              "| yardstick | its s | ratio |")
+        print("| --- | --- | ---: | ---: | ---: | ---: | ---: | --- | ---: | ---: |")
+        for kind, sizes, kind_scans in plan:
             inputs = []
             for count in sizes:
                 progress(f"generating {kind} {count:,}")
                 inputs.append(write_inputs(folder, kind, count, rng))
             yardstick = yardsticks.get(kind)
-            # Every size in turns too, so that the growth from one to the next is not
-            # a change in how busy the machine was.
+            # Every scan and size in turns too, so that the growth from one size to
+            # the next, and one scan against another, is not a change in how busy
+            # the machine was.
             jobs = []
             for dialogue, lines in inputs:
-                jobs.append((program, dialogue))
+                jobs += [(program, dialogue, variables) for _, variables in kind_scans]
                 if yardstick:
-                    jobs.append((yardstick[1](lines), dialogue))
+                    jobs.append((yardstick[1](lines), dialogue, None))
             progress(f"timing {kind}: {len(jobs)} commands and sizes, {args.runs} runs each "
                      "in turns")
-            results = iter(measure(jobs, args.runs))
-            for count in sizes:
-                seconds, peak = next(results)
-                own = series.setdefault((kind, "insertionSort"), [])
-                net = seconds - start_up["insertionSort"]
-                growth = f"{net / own[-1][1]:.2f}x" if own else ""
-                own.append((count, net))
-                extra = ["", "", ""]
-                if yardstick:
-                    other = next(results)[0]
-                    series.setdefault((kind, yardstick[0]), []).append(
-                        (count, other - start_up[yardstick[0]]))
-                    extra = [f"`{yardstick[0]}`", f"{other:.3f}", f"{seconds / other:.2f}"]
-                print(f"| {kind} | {count:,} | {seconds:.3f} | {count / seconds:,.0f} | "
-                      f"{peak / MiB:.1f} | {growth} | " + " | ".join(extra) + " |", flush=True)
+            results = measure(jobs, args.runs)
+            per_size = len(kind_scans) + (1 if yardstick else 0)
+            by_size = [results[at:at + per_size] for at in range(0, len(results), per_size)]
+            for index, (label, _) in enumerate(kind_scans):
+                own = series.setdefault((kind, label), [])
+                for count, timed in zip(sizes, by_size):
+                    seconds, peak = timed[index]
+                    net = seconds - start_up[label]
+                    growth = (f"{net / own[-1][1]:.2f}x" if own and net > 0 and own[-1][1] > 0
+                              else "")
+                    own.append((count, net))
+                    extra = ["", "", ""]
+                    if yardstick:
+                        other = timed[-1][0]
+                        extra = [f"`{yardstick[0]}`", f"{other:.3f}", f"{seconds / other:.2f}"]
+                    print(f"| {kind} | {label} | {count:,} | {seconds:.3f} | "
+                          f"{count / seconds:,.0f} | {peak / MiB:.1f} | {growth} | "
+                          + " | ".join(extra) + " |", flush=True)
+            if yardstick:
+                series[(kind, yardstick[0])] = [
+                    (count, timed[-1][0] - start_up[yardstick[0]])
+                    for count, timed in zip(sizes, by_size)]
             if not args.keep:
                 for paths in inputs:
                     for path in paths:
@@ -369,9 +469,11 @@ def main():
             shutil.rmtree(folder, ignore_errors=True)
     print()
     print(textwrap.fill(
-        "Growth x2: the time against the row above, start-up taken off. Ratio: the wall time "
-        "against the yardstick's. Fitted growth exponents: " + ", ".join(
-            f"{kind if label == 'insertionSort' else label} {exponent(points):.2f}"
+        "Growth x2: the time against the row above, start-up taken off. A time that comes out "
+        "at zero or below once start-up is taken off, as a sort shorter than the spread of "
+        "start-up can, has no growth and is left out of the fits and the plot. Ratio: the wall "
+        "time against the yardstick's. Fitted growth exponents: " + ", ".join(
+            f"{label if label in YARDSTICKS else kind + ' ' + label} {exponent(points)}"
             for (kind, label), points in series.items()) + ".", width=100))
     if args.plot:
         plot(args.plot, series, f"insertionSort, {build_line}\n{machine(args.cpu)}")
