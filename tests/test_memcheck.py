@@ -1,19 +1,22 @@
 # SPDX-License-Identifier: MIT
-"""valgrind memcheck over one run of each path through the program: any
-invalid or uninitialised read is a failure, and so is any block left
-allocated by a run that ends well. A run that fails ends where the failure is
-found, as exit(3) ends it, with the storage still in main's hands; a block
-that nothing points to any more is a failure there too."""
+"""valgrind memcheck over one run of each path through the program, good input
+and bad, and each failing system call. Any memcheck error fails the test,
+such as an invalid read or a use of an uninitialised value, and so does any
+block still allocated when a successful run ends. A failing run calls exit(3)
+with the storage still allocated, which is fine; a block that nothing points
+to any more is a failure there too."""
 
 import concurrent.futures
 import os
+import resource
 import shutil
 import subprocess
 import tempfile
 import unittest
 
 import harness
-from harness import EMULATED, PROGRAM, RUN_TIMEOUT, SANITIZED, WORKERS, run_bounded
+from harness import (EMULATED, FAILING_CLOSE, PROGRAM, RUN_TIMEOUT, SANITIZED, WORKERS,
+                     WRITE_TAKING_NOTHING, preloaded, run_bounded)
 
 VALGRIND_ERROR = 99
 CANNOT_RUN = ("valgrind cannot run a sanitized program" if SANITIZED
@@ -23,7 +26,7 @@ CANNOT_RUN = ("valgrind cannot run a sanitized program" if SANITIZED
 SIZES = harness.buffer_sizes()
 # As many of the longest numbers as the output buffer holds.
 PER_WRITE = SIZES["outputBufferSize"] // SIZES["maxNumberWidth"]
-# (standard input, the program's own exit status)
+# (standard input, the program's exit status)
 RUNS = [
     (b"5\n3 -1 2147483647 -2147483648 3\n", 0),
     (b"0\n", 0),
@@ -38,23 +41,34 @@ RUNS = [
     (b"200000 1 2 3", 1),
 ] + [
     # The output buffer filled to its last byte with the longest number, and
-    # one number more than it holds: a full write and the one after it, with
-    # no byte of either left unwritten.
+    # one number more: a full buffer written, and the write after it, each
+    # with every byte initialised.
     (b"%d " % count + b"-2147483648 " * count, 0)
     for count in (PER_WRITE, PER_WRITE + 1)
 ]
-# A run under memcheck takes about a second, most of it valgrind's own start.
+# A run under memcheck takes about a second, mostly valgrind's start-up.
 MEMCHECK_TIMEOUT = 2 * RUN_TIMEOUT  # seconds
 
 
-def memcheck(stdin, status, stdout=subprocess.DEVNULL):
-    """Runs the program under memcheck on `stdin`, bytes or an open file, for
-    a run that is to end with `status`."""
+# valgrind itself needs more than 128 MiB of address space; under this limit it
+# starts, and storage for the largest count, 8 GiB, cannot be had.
+ADDRESS_SPACE = 512 * 1024 * 1024
+
+
+def short_of_memory():
+    resource.setrlimit(resource.RLIMIT_AS, (ADDRESS_SPACE, ADDRESS_SPACE))
+
+
+def memcheck(stdin, status, stdout=subprocess.DEVNULL, **kwargs):
+    """Runs the program under memcheck on `stdin` (bytes, a file object or a
+    descriptor), a run that is to end with `status`; `kwargs` go on to
+    subprocess.run."""
     leaks = "all" if status == 0 else "definite,indirect,possible"
     command = ["valgrind", "-q", f"--error-exitcode={VALGRIND_ERROR}", "--leak-check=full",
                "--show-leak-kinds=all", f"--errors-for-leak-kinds={leaks}",
                "--track-origins=yes", PROGRAM]
-    return run_bounded(command, stdin, MEMCHECK_TIMEOUT, stdout=stdout, stderr=subprocess.PIPE)
+    return run_bounded(command, stdin, MEMCHECK_TIMEOUT, stdout=stdout, stderr=subprocess.PIPE,
+                       **kwargs)
 
 
 @unittest.skipIf(CANNOT_RUN, CANNOT_RUN)
@@ -66,19 +80,27 @@ class MemcheckTest(unittest.TestCase):
             with self.subTest(stdin=stdin):
                 self.assertEqual(result.returncode, status, result.stderr.decode(errors="replace"))
 
-    def test_the_paths_of_the_streams_are_clean(self):
+    def test_the_paths_through_the_system_calls_are_clean(self):
         directory = os.open("/", os.O_RDONLY)
         self.addCleanup(os.close, directory)
         with open("/dev/full", "wb") as full, tempfile.TemporaryFile() as seekable:
             seekable.write(b"2 5 8 rest")
             seekable.seek(0)
-            for name, stdin, stdout, status in [
-                ("a failed write", b"3 3 1 2", full, 1),
-                ("a failed read", directory, subprocess.DEVNULL, 1),
-                ("a seekable input", seekable, subprocess.DEVNULL, 0),
+            # (name, standard input, a function of the test giving the run's other
+            # arguments, the program's exit status)
+            for name, stdin, given, status in [
+                ("a failed write", b"3 3 1 2", lambda test: {"stdout": full}, 1),
+                ("a write that takes nothing", b"3 3 1 2",
+                 lambda test: {"env": preloaded(test, WRITE_TAKING_NOTHING)}, 1),
+                ("a failed close", b"3 3 1 2",
+                 lambda test: {"env": preloaded(test, FAILING_CLOSE)}, 1),
+                ("a failed read", directory, lambda test: {}, 1),
+                ("a seekable input", seekable, lambda test: {}, 0),
+                ("no memory for the storage", b"2147483647 1 2",
+                 lambda test: {"preexec_fn": short_of_memory}, 1),
             ]:
                 with self.subTest(name):
-                    result = memcheck(stdin, status, stdout=stdout)
+                    result = memcheck(stdin, status, **given(self))
                     self.assertEqual(result.returncode, status,
                                      result.stderr.decode(errors="replace"))
 
