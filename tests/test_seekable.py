@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: MIT
-"""A regular file as standard input: a run that succeeds leaves the file's offset
-just past the last number it used, so that the next reader of the same open file
-gets the rest, as the standard tools do; and the file is read in pieces, which
-may end anywhere."""
+"""A regular file as standard input. A successful run leaves the file offset
+just past the last number it used, as the standard tools do, so that the next
+reader of the same open file gets the rest, and it does so before its output
+ends. The file is read in pieces, which may end anywhere."""
 
 import os
 import select
@@ -18,9 +18,9 @@ MiB = 1024 * 1024
 PADDING = buffer_sizes()["inputBufferSize"]  # the most the program takes in one read
 
 # An lseek of standard input that waits for the test: it writes a byte to the
-# descriptor in SEEK_ASKED, then waits for one on the descriptor in SEEK_LET
-# (or for its end) before it seeks. The test thus sees whether standard output
-# is still open while the program steps the offset back.
+# descriptor named in SEEK_ASKED, then waits for a byte on the one named in
+# SEEK_LET before it seeks. While it waits, the test can see whether standard
+# output is still open.
 HELD_SEEK = r"""
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -52,16 +52,16 @@ class SeekableInputTest(unittest.TestCase):
             # Far more than one buffer of text after the numbers, all of it left.
             (b"3\n3 1 2" + b"\n9 8 7" * MiB, [1, 2, 3], b"\n9 8 7" * MiB),
         ] + [
-            # A piece of the file that ends inside a number or within sixteen
-            # bytes after its sign, which the reading takes at once, at every
-            # place: the longest number it takes so, and a ten-digit one.
+            # A read of the file that ends at each place inside a number or in
+            # the sixteen bytes after its sign, which the fast path reads at
+            # once: the least number, and ten digits behind five zeros.
             (b"2" + b" " * (PADDING - 1 - shift) + first + b" +2147483647 rest",
              [int(first), 2**31 - 1], b" rest")
             for first in (b"-2147483648", b"-000001234567890")
             for shift in range(len(first) + 7)
         ] + [
-            # A number of each length up to seven digits that a piece ends
-            # inside, at every place, or just before the byte that ends it.
+            # A number of each length up to seven digits, with a read that ends
+            # at each place inside it or just before the byte that ends it.
             (b"1" + b" " * (PADDING - 1 - shift) + digits + stop + b"rest", [int(digits)],
              stop + b"rest")
             for length in range(1, 8)
@@ -72,8 +72,8 @@ class SeekableInputTest(unittest.TestCase):
             with self.subTest(stdin=stdin[:24]), tempfile.TemporaryFile() as shared:
                 shared.write(stdin)
                 shared.seek(0)
-                # The program and the test share one open file, and so its offset.
-                # After a run that hangs, the rest fail at once.
+                # The program and the test share one open file description, and
+                # so its offset. After a run hangs, the rest fail at once.
                 result = run(shared)
                 self.assertEqual((result.returncode, result.stdout), (0, sorted_output(numbers)))
                 self.assertEqual(read_all(shared.fileno()), rest)
@@ -82,13 +82,14 @@ class SeekableInputTest(unittest.TestCase):
         # A caller may take the end of the output for the end of the run and
         # read on in the file at once, so the offset must be stepped back
         # before standard output is closed. The seek waits until the test lets
-        # it go, and the test lets it go only while the output is still open;
-        # were the output closed first, the test would read the file while the
+        # it go, which the test does only while the output is still open. Were
+        # the output closed first, the test would read the file while the
         # offset is still at the end of what the program read.
         env = preloaded(self, HELD_SEEK)
         asked, asking = os.pipe()
         letting, let = os.pipe()
         self.addCleanup(os.close, asked)
+        self.addCleanup(os.close, let)
         env = {**env, "SEEK_ASKED": str(asking), "SEEK_LET": str(letting)}
         with tempfile.TemporaryFile() as shared:
             shared.write(b"2 5 8 rest\n")
@@ -107,7 +108,7 @@ class SeekableInputTest(unittest.TestCase):
                 output = self.read_output_letting_the_seek_go(process.stdout.fileno(), asked, let)
                 rest = os.read(shared.fileno(), 1024)
             finally:
-                os.close(let)  # a seek still waiting goes on
+                os.write(let, b"\0")  # a seek still waiting goes on
             status = wait(process, "no end after the seek was let go")
         self.assertEqual((status, output, process.stderr.read()), (0, sorted_output([5, 8]), b""))
         self.assertEqual(rest, b" rest\n", "the output ended before the offset was stepped back")
@@ -115,8 +116,8 @@ class SeekableInputTest(unittest.TestCase):
     @staticmethod
     def read_output_letting_the_seek_go(output, asked, let):
         """Reads `output` to its end, within WAIT, and lets the held seek go
-        each time it asks while the output has nothing more to give. Output
-        comes first: once it has ended, a seek that asks is not let go."""
+        when it asks while the output has nothing more to give. Output comes
+        first, so a seek that asks after the output has ended is not let go."""
         deadline = time.monotonic() + WAIT
         received = b""
         while True:
@@ -133,8 +134,8 @@ class SeekableInputTest(unittest.TestCase):
                 os.write(let, b"\0")
 
     def test_a_bad_word_across_pieces_is_quoted_whole(self):
-        # All of a file has arrived, so the word is quoted from the next piece
-        # too, wherever a piece ends inside it.
+        # All of a file is available at once, so the word is quoted whole,
+        # from the next piece too, wherever a read ends inside it.
         for shift in range(1, 9):
             with self.subTest(shift=shift), tempfile.TemporaryFile() as stdin:
                 stdin.write(b"1" + b" " * (PADDING - 1 - shift) + b"abcdefgh 5")
