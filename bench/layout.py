@@ -1,15 +1,24 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Shows that the sort runs as fast as the textbook loop wherever its code lands.
+"""Shows that the sort's plain scan runs as fast as the textbook loop wherever its code lands.
 
 Compiles the program and the textbook loop (bench/plain_insertion_sort.cpp) as
 the CMake build in --build does, links the program behind a padding object of
 0, 8, 16 and so on to 56 bytes, which moves the code after it as any unrelated
 code in front of it would, and times each build on the same random input in
-turns with the textbook loop. For each it prints where the sort's scan loop,
-four elements a step, landed, how many 64-byte fetch lines it takes against
-the fewest its length needs, and its median time against the textbook loop's.
-Exits 1 when one is slower than --limit times the textbook loop.
+turns with the textbook loop. For each it prints where the loop of the plain
+scan, four elements a step, landed in insertionSort, into which the compiler
+inlines it, how many 64-byte fetch lines it takes against the fewest its
+length needs, and its median time against the textbook loop's. Exits 1 when
+one is slower than --limit times the textbook loop.
+
+Every build is timed with GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX512F,-AVX2 in
+its environment, the textbook loop's too, so that the program runs the plain
+scan rather than the widest the processor has; the timing exits 2 where the
+build's insertionSortDevices says the program would still run another. The
+AVX2 and AVX-512 scans, functions of their own, are neither found nor judged:
+the rule was measured on the plain scan's loop, not on theirs, and their
+speed is for bench/run.py to show.
 
     python3 bench/layout.py [--build DIR] [--count N] [--runs N] [--limit R]
                             [--layout-flags FLAGS] [--placement-only] [--cpu N]
@@ -47,6 +56,8 @@ SORT_SYMBOL = "_Z13insertionSortPii"  # the program's insertionSort
 OFFSETS = tuple(range(0, 64, 8))
 FETCH_LINE = 64
 ELEMENTS_PER_STEP = 4  # of the scan loop
+# Takes the wider scans away, so that the program runs the plain one.
+PLAIN_SCAN = {"GLIBC_TUNABLES": "glibc.cpu.hwcaps=-AVX512F,-AVX2"}
 BRANCH = re.compile(r"^\s*([0-9a-f]+):\s+(\S+)\s+([0-9a-f]+) <")
 INSTRUCTION = re.compile(r"^\s*([0-9a-f]+):")
 KNOWN_COMPILERS = ("GNU", "Clang")
@@ -98,8 +109,9 @@ def build_variants(build, folder, layout_flags):
 
 
 def scan_loop(executable, symbol):
-    """(start, length) of the sort's scan loop, four elements a step, in the
-    function `symbol`: the shortest stretch that a conditional branch back
+    """(start, length) of the plain scan's loop, four elements a step, in the
+    function `symbol`, insertionSort, where the plain scan is inlined and the
+    vector ones are called: the shortest stretch that a conditional branch back
     closes with at least four conditional branches out of it, one for each
     element that can stop the scan. Clang's scan of the last few elements one
     at a time is shorter, with one way out, and a branch back to the top of
@@ -180,6 +192,19 @@ def unjudged(build):
     return None
 
 
+def check_plain_scan(build):
+    """Exits with status 2 and one line unless the program runs the plain scan
+    with PLAIN_SCAN in its environment, as the build's devices' test tells."""
+    devices = os.path.join(build, "tests", "insertionSortDevices")
+    answer = subprocess.run([devices, "scan", "plain"], capture_output=True, text=True,
+                            env=dict(os.environ, **PLAIN_SCAN))
+    if answer.returncode != 0:
+        said = (answer.stdout or answer.stderr).strip() or f"status {answer.returncode}"
+        print(f"layout: not timed: with GLIBC_TUNABLES={PLAIN_SCAN['GLIBC_TUNABLES']} the "
+              f"program would not run the plain scan ({devices}: {said})", file=sys.stderr)
+        sys.exit(2)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.path.join(bench.HERE, "..", "build"))
@@ -194,7 +219,8 @@ def main():
     args = parser.parse_args()
     bench.check_runs(args.runs)
     bench.check_cpu(args.cpu)
-    bench.configure_and_build(args.build)
+    # The devices' test tells whether the tunable makes the program run the plain scan.
+    bench.configure_and_build(args.build, devices=not args.placement_only)
     not_judged = unjudged(args.build)
     if not_judged:
         built, why = not_judged
@@ -204,6 +230,8 @@ def main():
         print(f"layout: built {built}; not timed: {why}", file=sys.stderr)
         sys.exit(2)
 
+    if not args.placement_only:
+        check_plain_scan(args.build)
     with tempfile.TemporaryDirectory() as folder:
         bench.progress("building the textbook loop and the program at each offset")
         executables = build_variants(args.build, folder, args.layout_flags)
@@ -222,12 +250,14 @@ def main():
             return
         bench.progress(f"generating {args.count:,} random numbers")
         dialogue, _ = bench.write_inputs(folder, "random", args.count, random.Random(20261222))
-        bench.progress(f"timing {len(labels)} builds in turns, {args.runs} runs each")
+        bench.progress(f"timing {len(labels)} builds in turns, {args.runs} runs each, with "
+                       f"GLIBC_TUNABLES={PLAIN_SCAN['GLIBC_TUNABLES']}")
         results = bench.measure([(bench.pinned(args.cpu) + [executables[label]], dialogue,
-                                  None) for label in labels], args.runs)
+                                  PLAIN_SCAN) for label in labels], args.runs)
     yardstick = results[0][0]
-    print(f"Random input of {args.count:,} numbers, median of {args.runs} runs. The scan "
-          f"loop is given as its start mod {FETCH_LINE} + its length in bytes.\n")
+    print(f"Random input of {args.count:,} numbers, median of {args.runs} runs, every build "
+          f"with GLIBC_TUNABLES={PLAIN_SCAN['GLIBC_TUNABLES']}, so the program's plain scan. "
+          f"The scan loop is given as its start mod {FETCH_LINE} + its length in bytes.\n")
     print("| build | scan loop | fetch lines (fewest) | median s | vs textbook loop |")
     print("| --- | --- | --- | ---: | ---: |")
     worst = 0.0
