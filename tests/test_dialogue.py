@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
-"""The dialogue byte for byte: good input, the forms of white space and signs the
-standard integer extraction accepts, and every kind of bad input."""
+"""The dialogue byte for byte: good input, with the white space and signs that
+`std::cin >> value` accepts for an int, and every kind of bad input."""
 
 import unittest
 
@@ -12,44 +12,60 @@ INT_MIN = -(2**31)
 EDGES = [INT_MIN, INT_MAX] + [sign * (10**power + step) for power in range(10)
                               for step in (-1, 0, 1) for sign in (1, -1)]
 LONG = [(width, n) for width in range(12, 42, 3) for n in (0, 7, -65536, INT_MAX, INT_MIN)]
-# Every byte that can end a number: each white space, a sign, the bytes either
-# side of the digits, those that differ from a digit only in the top bit, and
-# those that carry when tested eight at a time (0xca to 0xcf).
-NUMBER_ENDS = [b" ", b"\t", b"\n", b"\v", b"\f", b"\r", b"-", b"+", b"/", b":", b"\xb0", b"\xb9",
-               b"\xca", b"\xcf", b"\xfa", b"\xff"]
-# Every byte that is neither white space nor a sign nor a digit where a number
-# is to start, as an error line shows it: those either side of the digits,
-# those that differ from a digit in the top bit, those that become a digit when
-# '0' is added rather than taken off or not taken off at all (0xd5, 0x05),
-# those either side of each class of white space, and those either side of 64,
-# past which the white-space test's table of bits ends.
-NOT_NUMBER_STARTS = [(b"\x00", "\\x00"), (b"\x05", "\\x05"), (b"\x08", "\\x08"),
-                     (b"\x0e", "\\x0e"), (b"\x1f", "\\x1f"), (b"!", "!"), (b"/", "/"),
-                     (b":", ":"), (b"?", "?"), (b"@", "@"), (b"A", "A"), (b"\x7f", "\\x7f"),
-                     (b"\xb0", "\\xb0"), (b"\xb9", "\\xb9"), (b"\xca", "\\xca"),
-                     (b"\xcf", "\\xcf"), (b"\xd5", "\\xd5"), (b"\xfa", "\\xfa"),
-                     (b"\xff", "\\xff")]
-# Under wine every run is a new Windows process, many times slower. The reading
-# and the sort are the same code on every platform, run through every row
-# natively and under qemu-user, so a Windows build takes every third of the
-# rows made by the loops below, and all those written out.
+# The bytes that end a number in the rows below: 16 chosen bytes, at the edges
+# of what the digit tests compute. The devices test checks the digit tests on
+# every byte; these rows check that the whole program stops at each of these.
+# The fast path tests eight bytes at once as byte ^ '0', a digit if below 10,
+# by adding 6 to each and looking at the upper four bits.
+NUMBER_ENDS = [
+    b" ", b"\t", b"\n", b"\v", b"\f", b"\r",  # all six white-space bytes
+    b"-", b"+",  # both signs
+    b"/", b":",  # either side of the digits, 0x30 to 0x39
+    b"\xb0", b"\xb9",  # '0' and '9' with the top bit set, digits to a test that drops it
+    b"\xca", b"\xcf",  # the first and last b for which (b ^ '0') + 6 carries past 0xff
+    b"\xfa", b"\xff",  # the first and last b for which b + 6 carries, as without the xor
+]
+# The bytes that cannot start a number, used where one should start, each with
+# the way the error line shows it: 19 chosen bytes, neither white space nor a
+# sign nor a digit, at the edges of those classes and of what the white-space,
+# digit and escape tests compute.
+NOT_NUMBER_STARTS = [
+    (b"\x00", "\\x00"),  # the least byte
+    (b"\x05", "\\x05"),  # a digit's value as it is, for a test that does not take '0' off
+    (b"\x08", "\\x08"), (b"\x0e", "\\x0e"),  # either side of \t to \r, 0x09 to 0x0d
+    (b"\x1f", "\\x1f"), (b"!", "!"),  # either side of the space, 0x20
+    (b"/", "/"), (b":", ":"),  # either side of the digits
+    # 63, 64 and 65: isSpace looks a byte up in a 64-bit word with one bit for
+    # each white-space byte, which has no bit 64 or above.
+    (b"?", "?"), (b"@", "@"), (b"A", "A"),
+    (b"\x7f", "\\x7f"),  # DEL, the first byte past printable ASCII, so escaped
+    (b"\xb0", "\\xb0"), (b"\xb9", "\\xb9"),  # '0' and '9' with the top bit set
+    (b"\xca", "\\xca"), (b"\xcf", "\\xcf"),  # the ends of the bytes that carry, as above
+    (b"\xd5", "\\xd5"),  # 0xd5 + '0' is 5 modulo 256, for a test that adds '0' instead
+    (b"\xfa", "\\xfa"), (b"\xff", "\\xff"),  # the ends of those that carry without the xor
+]
+# Under wine each run starts a new Windows process, many times slower. The
+# reading and the sort are the same code on every platform, and native and
+# qemu-user builds run every row, so a Windows build runs every third row that
+# the loops below generate, and every row written out by hand.
 GENERATED_STRIDE = 3 if WINDOWS and EMULATED else 1
-# The output goes out in pieces of as many of the longest numbers as its buffer holds.
+# The output is written in pieces of as many of the longest numbers as its
+# buffer holds.
 SIZES = buffer_sizes()
 PIECE_OF_LONGEST = SIZES["outputBufferSize"] // SIZES["maxNumberWidth"]
 
 
 def sort_cases():
-    """Lists that take the sort's scan, four elements a step and then one,
-    through its edges at every count up to 17, so at every remainder of the
-    step."""
+    """Lists that take the sort's scan (four elements a step, then one at a
+    time) through its edges at every count up to 17, so at every remainder of
+    the step."""
     for count in range(18):
         yield list(range(count))
         yield list(range(count, 0, -1))
         yield [5] * count
         yield [count % 3 - 1] * (count // 2) + [-7] * (count - count // 2)
-    # A key after `at` sorted numbers that passes `shifted` of them: the scan
-    # stops at every place of a step, or runs off the front.
+    # A key after `at` sorted numbers that moves past `shifted` of them: the
+    # scan stops at every place in a step, or runs off the front.
     for at in range(1, 17):
         before = list(range(10, 10 * at + 1, 10))
         for shifted in range(at + 1):
@@ -75,13 +91,14 @@ GOOD = [
     (b"3\n-4 -4 2\n", [-4, -4, 2]),
     (b"2\n2147483647 -2147483648\n", [INT_MIN, INT_MAX]),
     (b"3\n-2147483648 0 2147483647\n", [INT_MIN, 0, INT_MAX]),
-    # Tokens after the last element are left unread, junk among them too.
+    # Tokens after the last element are left unread, junk included.
     (b"2\n5 8 99\n", [5, 8]),
     (b"2\n5 8 junk\n", [5, 8]),
     # A number ends where its digits end; what follows is the next token.
     (b"1 12abc", [12]),
     (b"2\n5-3\n", [-3, 5]),
-    # Eight digits and more, taken at once, and a number right behind them.
+    # Eight digits or more, which the fast path reads at once, with a number
+    # right behind them.
     (b"2 12345678-5" + b" " * 7, [-5, 12345678]),
     (b"2 123456789+5" + b" " * 7, [5, 123456789]),
     (b"2 -1234567890-5" + b" " * 7, [-1234567890, -5]),
@@ -102,16 +119,17 @@ GOOD = [
     # Every power of ten and its neighbours, and both limits: every digit count
     # from 1 to 10, read and written.
     (b"%d " % len(EDGES) + b" ".join(b"%d" % n for n in EDGES), EDGES),
-    # 11 digits and more, made up by leading zeros.
+    # 11 digits or more, made up with leading zeros.
     (b"%d " % len(LONG) + b" ".join(b"%+0*d" % (width, n) for width, n in LONG),
      [n for _, n in LONG]),
-    # A piece of output filled to its last byte with the longest number.
+    # Output buffers filled to their last byte with the longest number.
     (b"%d " % (2 * PIECE_OF_LONGEST) + b"-2147483648 " * (2 * PIECE_OF_LONGEST),
      [INT_MIN] * (2 * PIECE_OF_LONGEST)),
 ] + [
-    # Digits run into a byte that ends the number at every place of the sixteen
-    # bytes taken at once and just past them, after each sign, both with room
-    # behind them to take all sixteen and with the input ending there.
+    # A number ended by each byte of NUMBER_ENDS at each place in the sixteen
+    # bytes the fast path reads at once and just past them, with no sign, '-'
+    # and '+' in turn, both with room behind it for all sixteen bytes and with
+    # the input ending there.
     (b"1 " + sign + digits + stop + room, [int(sign + digits)])
     for length in range(1, 18)
     for digits in [(b"0" * 7 + b"1234567890")[-length:]]
@@ -150,7 +168,8 @@ BAD = [
     ("1 \u0663".encode(), PROMPT + FIRST_LINE, 'element 1 of 1 is not a whole number: "\\xd9\\xa3"'),
     (b"1 " + b"z" * 100, PROMPT + FIRST_LINE,
      'element 1 of 1 is not a whole number: "' + "z" * 32 + '..."'),
-    # The cut counts what is shown, escapes included, and cuts none in two.
+    # The cut counts the characters shown, escapes included, and never splits
+    # an escape.
     (b"1 aaa" + b"\xff" * 9, PROMPT + FIRST_LINE,
      'element 1 of 1 is not a whole number: "aaa' + "\\xff" * 7 + '..."'),
     (b"1 " + b"a" * 28 + b"\xff", PROMPT + FIRST_LINE,
@@ -164,8 +183,8 @@ BAD = [
     (b"1 -" + b"a" * 32, PROMPT + FIRST_LINE,
      'element 1 of 1 is not a whole number: "-' + "a" * 31 + '..."'),
     (b"3 2147483648", PROMPT + FIRST_LINE, f"element 1 of 3 is out of range {RANGE}"),
-    # Out of range with room behind, the longest of them as long as what is
-    # taken at once.
+    # Out of range with room behind for the fast path, the longest of them as
+    # long as the bytes it reads at once.
     (b"2 2147483648 1" + b" " * 16, PROMPT + FIRST_LINE,
      f"element 1 of 2 is out of range {RANGE}"),
     (b"2 1 -000002147483649 1" + b" " * 16, PROMPT + FIRST_LINE,
@@ -188,9 +207,9 @@ BAD = [
     (b"1", PROMPT + FIRST_LINE, "input ended after 0 of 1 elements"),
     (b"2 1 \r\n", PROMPT + FIRST_LINE, "input ended after 1 of 2 elements"),
 ] + [
-    # Where a number is to start, every byte that cannot start one: as the
-    # count, as an element with room behind it to be taken at once, and after
-    # a sign, with that room and without.
+    # Each byte of NOT_NUMBER_STARTS where a number should start: as the count,
+    # as an element with room behind it for the fast path, and after a sign,
+    # '-' and '+' in turn, with that room and without.
     row
     for index, (byte, shown) in enumerate(NOT_NUMBER_STARTS)
     for sign in [(b"-", b"+")[index % 2]]
