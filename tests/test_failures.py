@@ -28,7 +28,7 @@ MiB = 1024 * KiB
 BROKEN_PIPE = "Invalid argument" if WINDOWS else "Broken pipe"
 FILE_TOO_LARGE = "Invalid argument" if WINDOWS else "File too large"
 IS_A_DIRECTORY = "Invalid argument" if WINDOWS else "Is a directory"
-# Why an address-space limit tells nothing about an emulated program.
+# Why an address-space limit shows nothing about an emulated program.
 EMULATOR_MEMORY = ("the emulator maps memory of its own, wine its Windows address space and "
                    "qemu-user the guest's, so a limit on it stops the emulator, not the program")
 
@@ -172,7 +172,7 @@ class DeadOutputTest(unittest.TestCase):
                                  error_line("cannot write the output: " + FILE_TOO_LARGE))
                 self.assertEqual(result.returncode, 1)
 
-    def test_a_failure_told_only_at_the_close_is_reported(self):
+    def test_a_failure_reported_only_at_the_close_fails_the_run(self):
         env = preloaded(self, FAILING_CLOSE)
         with tempfile.TemporaryFile() as stdout:
             result = run_bounded(COMMAND, b"3 3 1 2", RUN_TIMEOUT, stdout=stdout,
@@ -237,7 +237,7 @@ class ReadErrorTest(unittest.TestCase):
 @unittest.skipIf(SANITIZED, "the sanitizer runtimes need address space of their own")
 class MemoryTest(unittest.TestCase):
     @unittest.skipIf(EMULATED, EMULATOR_MEMORY)
-    def test_storage_that_cannot_be_had_is_an_error_not_a_crash(self):
+    def test_storage_that_cannot_be_allocated_is_an_error_not_a_crash(self):
         result = run(b"100000000\n1 2 3\n", preexec_fn=address_space_limit(256 * MiB))
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stdout, PROMPT)

@@ -173,7 +173,7 @@ class HeldOpenInputTest(unittest.TestCase):
         process.stdin.flush()
         return process
 
-    def test_a_bad_word_is_told_from_what_was_sent(self):
+    def test_a_bad_word_is_reported_from_what_was_sent(self):
         for sent, message in self.BAD_WORDS:
             with self.subTest(sent=sent):
                 process = self.start(sent)

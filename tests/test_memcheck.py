@@ -51,7 +51,7 @@ MEMCHECK_TIMEOUT = 2 * RUN_TIMEOUT  # seconds
 
 
 # valgrind itself needs more than 128 MiB of address space; under this limit it
-# starts, and storage for the largest count, 8 GiB, cannot be had.
+# starts, and storage for the largest count, 8 GiB, cannot be allocated.
 ADDRESS_SPACE = 512 * 1024 * 1024
 
 
@@ -61,7 +61,7 @@ def short_of_memory():
 
 def memcheck(stdin, status, stdout=subprocess.DEVNULL, **kwargs):
     """Runs the program under memcheck on `stdin` (bytes, a file object or a
-    descriptor), a run that is to end with `status`; `kwargs` go on to
+    descriptor), for a run expected to end with `status`; `kwargs` go on to
     subprocess.run."""
     leaks = "all" if status == 0 else "definite,indirect,possible"
     command = ["valgrind", "-q", f"--error-exitcode={VALGRIND_ERROR}", "--leak-check=full",
