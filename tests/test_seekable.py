@@ -4,6 +4,7 @@ just past the last number it used, as the standard tools do, so that the next
 reader of the same open file gets the rest, and it does so before its output
 ends. The file is read in pieces, which may end anywhere."""
 
+import contextlib
 import os
 import select
 import subprocess
@@ -108,7 +109,10 @@ class SeekableInputTest(unittest.TestCase):
                 output = self.read_output_letting_the_seek_go(process.stdout.fileno(), asked, let)
                 rest = os.read(shared.fileno(), 1024)
             finally:
-                os.write(let, b"\0")  # a seek still waiting goes on
+                # A seek still waiting goes on; a program that has ended has
+                # closed the pipe's other end.
+                with contextlib.suppress(BrokenPipeError):
+                    os.write(let, b"\0")
             status = wait(process, "no end after the seek was let go")
         self.assertEqual((status, output, process.stderr.read()), (0, sorted_output([5, 8]), b""))
         self.assertEqual(rest, b" rest\n", "the output ended before the offset was stepped back")
