@@ -78,7 +78,7 @@ def buffer_sizes():
     build prints them: {"inputBufferSize": ..., "outputBufferSize": ...,
     "maxNumberWidth": ...}."""
     if not os.path.isfile(DEVICES):
-        raise SystemExit(f"{os.path.basename(sys.argv[0])}: no devices' test at "
+        raise SystemExit(f"{os.path.basename(sys.argv[0])}: no devices test at "
                          f"{os.path.normpath(DEVICES)} to print the buffer sizes; build every "
                          "target, or name it in INSERTIONSORT_DEVICES")
     result = subprocess.run([*RUNNER, DEVICES, "sizes"], capture_output=True, timeout=RUN_TIMEOUT,

@@ -336,7 +336,7 @@ class SmallStackTest(unittest.TestCase):
             (b"3 1", subprocess.PIPE, small_stack(), None, 1,
              error_line("input ended after 1 of 3 elements")),
             (directory, subprocess.PIPE, small_stack(), None, 1,
-             error_line("cannot read the input: Is a directory")),
+             error_line("cannot read the input: " + IS_A_DIRECTORY)),
             (b"100000000 1 2 3", subprocess.PIPE, small_stack(address_space_limit(256 * MiB)),
              None, 1, error_line("not enough memory for 100000000 elements")),
             (b"3 2 1 0", full, small_stack(), None, 1,

@@ -78,7 +78,10 @@ class ShortWriteTest(unittest.TestCase):
         read_end, write_end = os.pipe()
         self.addCleanup(os.close, read_end)
         try:
-            fcntl.fcntl(write_end, F_SETPIPE_SZ, 64 * 1024)
+            try:
+                fcntl.fcntl(write_end, F_SETPIPE_SZ, 64 * 1024)
+            except PermissionError:  # a user over the kernel's limit on pipe memory
+                self.skipTest("this user cannot give a pipe 64 KiB")
             with tempfile.TemporaryFile() as stdin:
                 stdin.write(b"%d " % len(numbers) + b" ".join(b"%d" % n for n in numbers))
                 stdin.seek(0)
