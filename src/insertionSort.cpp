@@ -3,7 +3,7 @@
 // sorts them with a straight insertion sort and prints them on one line.
 //
 // The file holds, in order: the sort, decimal formatting, the error line, the
-// platform layer (the only system calls the program makes), reading the
+// platform layer (the program's only direct system calls), reading the
 // numbers, writing them, their storage, and main. The program needs only the C
 // library: it throws no exceptions and allocates nothing on the heap but the
 // storage for the numbers.
@@ -22,17 +22,16 @@
 #include <span>
 #include <string_view>
 
-// The vector scans of the sort, each built for its instruction set alone and
-// run only where the processor has it.
+// The sort's vector scans, each compiled for its own instruction set only and
+// run only on processors that have it.
 #if defined(__x86_64__)
 #include <immintrin.h>
 #if __has_include(<sys/platform/x86.h>)
-// glibc's header is C and returns _Bool, which clang takes in C++ only with
-// GNU extensions; g++ and glibc's <stdbool.h> define it as bool themselves.
-#ifndef _Bool
+// glibc's header is C: its inline functions return _Bool, which GCC's
+// <stdbool.h> defines as bool in C++ but clang's only with GNU extensions.
 #define _Bool bool  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
-#endif
 #include <sys/platform/x86.h>
+#undef _Bool
 #endif
 #endif
 
@@ -61,10 +60,10 @@
 #error "insertionSort needs the POSIX calls (read, write, poll, lseek) or the Windows ones"
 #endif
 
-// main, insertionSort and inputArray have external linkage, so that each stays
-// a function of its own under its own name in the built program, where
-// profilers and bench/layout.py find the sort. Everything else is internal to
-// this file.
+// main, insertionSort and inputArray have external linkage, so that each keeps
+// its own symbol in the executable, where profilers and bench/layout.py find
+// the sort. InputBuffer, which inputArray takes, is outside the unnamed
+// namespace for the same reason; everything else is internal to this file.
 
 // ---------------------------------------------------------------------------
 // The sort
@@ -126,11 +125,11 @@ inline std::int32_t shiftGreater(std::int32_t* elements, std::int32_t j, std::in
 // is greater, moves the vector one place right with one store; in the vector
 // where the scan stops it moves only the elements above the stop. The first
 // element is compared on its own, so that a pass that shifts nothing costs
-// one comparison, as in shiftGreater. The vectors are working copies of
-// elements already in the storage: no element is written but those moved.
+// one comparison, as in shiftGreater. Each vector is a copy of elements still
+// in the storage, so no element is written but those moved.
 #if defined(__x86_64__)
 
-// shiftGreater with AVX2, eight elements a step. Equals
+// shiftGreater with AVX2, eight elements per step. Equals
 //   shiftGreater(elements, j, key)
 [[gnu::target("avx2")]] inline std::int32_t shiftGreaterAvx2(std::int32_t* elements, std::int32_t j,
                                                              std::int32_t key) {
@@ -161,7 +160,7 @@ inline std::int32_t shiftGreater(std::int32_t* elements, std::int32_t j, std::in
   return shiftGreater(elements, j, key);
 }
 
-// shiftGreater with AVX-512, sixteen elements a step. Equals
+// shiftGreater with AVX-512, sixteen elements per step. Equals
 //   shiftGreater(elements, j, key)
 [[gnu::target("avx512f")]] inline std::int32_t shiftGreaterAvx512(std::int32_t* elements,
                                                                   std::int32_t j,
@@ -191,7 +190,7 @@ inline std::int32_t shiftGreater(std::int32_t* elements, std::int32_t j, std::in
   return shiftGreater(elements, j, key);
 }
 
-// insertionSort with the scan of AVX2, for a processor that has it.
+// insertionSort using the AVX2 scan, for processors that support it.
 [[gnu::target("avx2")]] void insertionSortAvx2(std::int32_t* elements, std::int32_t count) {
   for (std::int32_t i = 1; i < count; ++i) {
     const std::int32_t key = elements[i];
@@ -200,7 +199,7 @@ inline std::int32_t shiftGreater(std::int32_t* elements, std::int32_t j, std::in
   }
 }
 
-// insertionSort with the scan of AVX-512, for a processor that has it.
+// insertionSort using the AVX-512 scan, for processors that support it.
 [[gnu::target("avx512f")]] void insertionSortAvx512(std::int32_t* elements, std::int32_t count) {
   for (std::int32_t i = 1; i < count; ++i) {
     const std::int32_t key = elements[i];
@@ -209,10 +208,11 @@ inline std::int32_t shiftGreater(std::int32_t* elements, std::int32_t j, std::in
   }
 }
 
-// Whether this processor, and the system, can run the AVX2 and the AVX-512
-// scans. glibc keeps a record of what both support, which costs nothing to
-// ask, and GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX512F,-AVX2 takes features out
-// of it; other C libraries leave the question to the compiler's own check.
+// Whether this processor, and the operating system, can run the AVX2 and the
+// AVX-512 scans. glibc records which features both support, and querying that
+// record is cheap; GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX512F,-AVX2 takes
+// features out of it. Other C libraries leave the question to the compiler's
+// own check.
 #if defined(CPU_FEATURE_ACTIVE)
 bool hasAvx2() { return CPU_FEATURE_ACTIVE(AVX2); }
 bool hasAvx512() { return CPU_FEATURE_ACTIVE(AVX512F); }
@@ -235,8 +235,8 @@ void insertionSortPlain(std::int32_t* elements, std::int32_t count) {
 }  // namespace
 
 // Sorts elements[0, count) into ascending order in place, keeping equal values
-// in their input order. A count below 2 leaves the storage untouched. Where
-// the processor has vector instructions, the same shifts are made a vector at
+// in their input order. A count below 2 leaves the storage untouched. On
+// x86-64 processors with AVX-512 or AVX2 the same shifts are made a vector at
 // a time.
 void insertionSort(std::int32_t* elements, std::int32_t count) {
 #if defined(__x86_64__)
@@ -324,7 +324,8 @@ inline char* formatNumber(char* out, std::int32_t value) {
   auto magnitude = static_cast<std::uint32_t>(value);
   if (value < 0) {
     *out++ = '-';
-    // -2^31 has no positive 32-bit counterpart, but its magnitude fits unsigned.
+    // -2^31 has no positive 32-bit counterpart, but its magnitude fits in a
+    // uint32_t.
     magnitude = 0U - magnitude;
   }
   constexpr std::uint32_t tenToTheEight = 100000000;
@@ -356,7 +357,7 @@ inline char* formatNumber(char* out, std::int32_t value) {
 // then. What does not fit is cut.
 using Message = std::array<char, 256>;
 
-// The line fail writes, into line, and its length: "insertionSort: ",
+// Formats fail's line into line and returns its length: "insertionSort: ",
 // message, then ": " and reason when there is a reason, and a line end, which
 // is kept however long the rest is.
 std::size_t formatErrorLine(Message& line, const char* message, const char* reason) {
@@ -368,9 +369,10 @@ std::size_t formatErrorLine(Message& line, const char* message, const char* reas
   return used + 1;
 }
 
-// bytes with the first count removed. Equals bytes.remove_prefix(count), whose
-// assertion in a checked libstdc++ (-D_GLIBCXX_ASSERTIONS) would need
-// libstdc++.so. Assumes count <= bytes.size().
+// bytes with the first count removed: what bytes.remove_prefix(count) leaves,
+// without its assertion, which in a checked libstdc++ (-D_GLIBCXX_ASSERTIONS)
+// keeps a call into libstdc++.so in an optimised build. Assumes
+// count <= bytes.size().
 constexpr std::string_view withoutFirst(std::string_view bytes, std::size_t count) {
   return {bytes.data() + count, bytes.size() - count};
 }
@@ -385,7 +387,7 @@ constexpr const char* nothingWritten = "nothing was written";
 // ---------------------------------------------------------------------------
 // The platform layer. The standard library promises too little about what has
 // arrived on the input, a file's offset and why a write failed, so these
-// functions make the program's only system calls. A failure the user must hear
+// functions make the program's only direct system calls. A failure the user must hear
 // about ends the run at once through fail, with the reason errno gave at the
 // failing call; the other failures change nothing the program promises.
 //
@@ -394,7 +396,7 @@ constexpr const char* nothingWritten = "nothing was written";
 //   readAvailable(buffer)       waits until a byte is available or the input has
 //                               ended, then reads what is available, up to the
 //                               buffer's size; 0 only at the end of the input.
-//   inputAvailable()            whether readAvailable would return at once.
+//   inputAvailable()            whether readAvailable would not block.
 //   leaveUnusedInput(unused)    steps a regular file's offset back over the last
 //                               `unused` bytes read, for the next reader.
 //   writeOutput(bytes)          writes all of bytes to standard output.
@@ -646,7 +648,7 @@ inline const char* skipSpace(const char* next, const char* end) {
   return next;
 }
 
-// What a read is reading, for its error message: element number *element,
+// What is being read, for its error message: element number *element,
 // counting from 1, of count, or the number of elements itself when element is
 // empty.
 struct Subject {
@@ -663,7 +665,7 @@ enum class ReadFailure { inputEnded, notAnInteger, outOfRange };
     fail("input ended before the number of elements");
   }
   // value_or rather than *subject.element, whose assertion in a checked
-  // libstdc++ would need libstdc++.so.
+  // libstdc++ keeps a call into libstdc++.so in an optimised build.
   const std::int32_t element = subject.element.value_or(0);
   Message message{};
   if (failure == ReadFailure::inputEnded) {
@@ -707,15 +709,15 @@ char* escapeByte(char* out, char character) {
   return out;
 }
 
-// The most of a bad word that the error line shows, counted as escaped.
+// The most characters of a bad word that the error line shows, after escaping.
 constexpr std::size_t longestShown = 32;
 // A bad word in quotes, cut with "...", and a terminating null.
 using QuotedWord = std::array<char, 1 + longestShown + 3 + 1 + 1>;
 
 // The bad word at input.next, after sign, in quotes: up to white space or to
-// the end of what is available, never waiting for more. One longer than 32
-// characters as shown is cut after the last byte that fits whole, and "..."
-// follows.
+// the end of what is available, never waiting for more. A word longer than 32
+// characters after escaping is cut after the last byte that fits whole, and
+// "..." follows.
 QuotedWord quoteBadWord(std::string_view sign, InputBuffer& input) {
   QuotedWord quoted{};
   char* out = quoted.data();
@@ -801,7 +803,8 @@ std::int32_t readInteger(InputBuffer& input, const Subject& subject) {
 constexpr std::uint64_t everyByte = 0x0101010101010101;
 
 // The eight bytes at text as one word, the first in the lowest byte whatever
-// the machine's byte order, each xor '0', which turns a digit into its value.
+// the machine's byte order, each XORed with '0', which turns a digit into its
+// value.
 // Equals
 //   std::uint64_t word = 0;
 //   for (int i = 0; i < 8; ++i) {
@@ -832,7 +835,7 @@ inline std::uint64_t loadDigitWord(const char* text) {
 // All eight bytes are tested at once. A digit is 0 to 9, so neither it nor it
 // plus 6 reaches 16, and it carries nothing into the next byte. The first
 // non-digit is at least 10 and receives no carry, so it plus 6 reaches 16;
-// where that sum wraps past 255, the byte itself is at least 16, and the or
+// where that sum wraps past 255, the byte itself is at least 16, and the OR
 // keeps its high nibble.
 constexpr std::uint64_t nonDigitFlags(std::uint64_t word) {
   return ((word + everyByte * 6) | word) & everyByte * 0xf0;
@@ -855,8 +858,8 @@ constexpr std::int64_t parseEightDigits(std::uint64_t digits) {
   return static_cast<std::int64_t>(digits);
 }
 
-// If digits starts with 1 to 15 decimal digits that make a 32-bit integer with
-// the sign negative gives, sets value, moves next past them and returns true;
+// If digits starts with 1 to 15 decimal digits that, with the sign given by
+// negative, make a 32-bit integer, sets value, moves next past them and returns true;
 // otherwise returns false and changes nothing. Assumes 16 readable bytes at
 // digits. Equals readInteger's digit loop for the numbers it accepts: up to
 // eight digits are converted at once, and any after the first eight one at a
@@ -954,7 +957,7 @@ constexpr std::size_t outputBufferSize = (std::size_t{64} << 10U) / maxNumberWid
 // writes it out after each buffer.size() / maxNumberWidth numbers, the most
 // that surely fit.
 void printArray(const std::int32_t* elements, std::int32_t count, std::span<char> buffer) {
-  // Counting numbers rather than bytes spares a check of the room left for
+  // Counting numbers rather than bytes avoids checking the space left for
   // each number.
   const auto numbersPerWrite = static_cast<std::ptrdiff_t>(buffer.size() / maxNumberWidth);
   const std::int32_t* const end = elements + std::max(count, 0);
@@ -973,7 +976,7 @@ void printArray(const std::int32_t* elements, std::int32_t count, std::span<char
 // Memory
 
 // Storage for count numbers, left uninitialised so that a huge count with short
-// input costs only the pages read into; null for a count below 1, which reads
+// input costs only the pages actually written; null for a count below 1, which reads
 // nothing. Ends the run when memory is short.
 std::int32_t* allocateElements(std::int32_t count) {
   if (count < 1) {

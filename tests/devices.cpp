@@ -537,26 +537,37 @@ void checkApplySign() {
 // ---------------------------------------------------------------------------
 // The sort's scan
 
-// Storage for a scan of length elements: guards in front, each greater than
-// any key, then the elements, then the key's own place. The element at stop
-// is equal to key or smaller; every other one is greater, so that a scan that
-// does not stop there, or runs into the guards, moves what it must not.
+// Storage for a scan of length elements with scanKey: guards in front, each
+// greater than any key, then the elements, then the key's own place. The
+// element at stop is equal to scanKey or smaller; every one above it is
+// greater, so that a scan that does not stop there, or runs into the guards,
+// moves what it must not. Below the stop the elements are greater too, or, with
+// mixedBelow, in turn smaller, equal and greater, so that a scan that stops at
+// any element but the highest that is not greater moves what it must not.
 constexpr std::size_t guards = 8;
 constexpr std::int32_t key = 0;
 
-std::vector<std::int32_t> scanStorage(std::int32_t length, std::int32_t stop, bool equal) {
+std::vector<std::int32_t> scanStorage(std::int32_t length, std::int32_t stop, bool equal,
+                                      std::int32_t scanKey = key, bool mixedBelow = false) {
   std::vector<std::int32_t> storage(guards + static_cast<std::size_t>(length) + 1,
                                     std::numeric_limits<std::int32_t>::max());
   for (std::int32_t i = 0; i <= length; ++i) {
-    storage[guards + static_cast<std::size_t>(i)] =
-        i == stop ? (equal ? key : key - 1) : key + 1 + i;
+    std::int32_t& element = storage[guards + static_cast<std::size_t>(i)];
+    if (i == stop) {
+      element = equal ? scanKey : scanKey - 1;
+    } else if (i < stop && mixedBelow) {
+      element = scanKey - 1 + i % 3;
+    } else {
+      element = scanKey + 1 + i;
+    }
   }
   return storage;
 }
 
 // The textbook scan, which the contract names, for up to turns elements.
-std::int32_t referenceScan(std::int32_t* elements, std::int32_t j, std::int32_t turns) {
-  for (; turns > 0 && j >= 0 && elements[j] > key; --turns, --j) {
+std::int32_t referenceScan(std::int32_t* elements, std::int32_t j, std::int32_t turns,
+                           std::int32_t scanKey = key) {
+  for (; turns > 0 && j >= 0 && elements[j] > scanKey; --turns, --j) {
     elements[j + 1] = elements[j];
   }
   return j;
@@ -669,7 +680,7 @@ std::span<std::int32_t> fencedPage() {
 
 // A check that touches a fence ends the test here, named with where it was.
 extern "C" void fenceTouched(int /*signal*/) {
-  std::fprintf(stderr, "FAIL %s touched memory outside its storage, at %llu\n",
+  std::fprintf(stderr, "FAIL %s faulted, most likely on memory outside its storage, at %llu\n",
                running.name != nullptr ? running.name : "a device",
                static_cast<unsigned long long>(running.value.load()));
   std::fflush(stderr);
@@ -682,44 +693,49 @@ constexpr std::int32_t longestScan = 2 * 16 + 9;
 
 // Each path's scan from every j below longestScan, with the element that stops
 // it at each place, or none, equal to the key or smaller, against the textbook
-// scan. The storage lies against the page's front fence, or against its back
-// fence with the key's place last, and a scan stopped by its first element has
-// the fence right in front of that element: it reads nothing but it.
+// scan: with the key 0, and with the key -100, which the elements above the
+// stop exceed while still below 0, and with the elements below the stop mixed.
+// The storage lies against the page's front fence, or against its back fence
+// with the key's place last, and a scan stopped by its first element has the
+// fence right in front of that element: it reads nothing below it.
 void checkScan(const ScanPath& path) {
+  constexpr std::int32_t guard = std::numeric_limits<std::int32_t>::max();
   const std::span<std::int32_t> page = fencedPage();
   for (std::int32_t length = 0; length <= longestScan; ++length) {
     at(static_cast<std::uint64_t>(length));
     for (std::int32_t stop = -1; stop < length; ++stop) {
       for (const bool equal : {true, false}) {
-        for (const bool againstBack : {false, true}) {
-          const std::vector<std::int32_t> storage = scanStorage(length, stop, equal);
-          std::vector<std::int32_t> expected = storage;
-          const std::int32_t expectedStop =
-              referenceScan(expected.data() + guards, length - 1, length);
-          // The guards go behind the storage at the front fence, in front of
-          // it at the back one. A scan stopped by its first element may touch
-          // it alone, so the front fence is then right in front of it.
-          const std::size_t span = storage.size() - guards;
-          const std::int32_t lowest = !againstBack && stop >= 0 && stop == length - 1 ? stop : 0;
-          std::int32_t* place = page.data() - lowest;
-          if (againstBack) {
-            place = page.data() + page.size() - storage.size();
-          }
-          std::int32_t* const elements = againstBack ? place + guards : place;
-          std::copy(storage.begin() + guards + lowest, storage.end(), elements + lowest);
-          std::fill_n(againstBack ? place : elements + span, guards,
-                      std::numeric_limits<std::int32_t>::max());
-          const std::int32_t stopped = path.shift(elements, length - 1, key);
-          const bool guardsKept = std::count(againstBack ? place : elements + span,
-                                             (againstBack ? place : elements + span) + guards,
-                                             std::numeric_limits<std::int32_t>::max()) == guards;
-          const bool same =
-              std::equal(elements + lowest, elements + span, expected.begin() + guards + lowest);
-          if (stopped != expectedStop || !same || !guardsKept) {
-            mismatch(std::string(path.name) + " " + scanCase("scan", length - 1, stop, equal) +
-                     (againstBack ? " at the back fence" : " at the front fence") + " returned " +
-                     std::to_string(stopped) + (same ? "" : " and moved other elements") +
-                     (guardsKept ? "" : " and wrote outside its storage"));
+        for (const auto& [scanKey, mixedBelow] :
+             {std::pair{key, false}, std::pair{-100, false}, std::pair{-100, true}}) {
+          for (const bool againstBack : {false, true}) {
+            const std::vector<std::int32_t> storage =
+                scanStorage(length, stop, equal, scanKey, mixedBelow);
+            std::vector<std::int32_t> expected = storage;
+            const std::int32_t expectedStop =
+                referenceScan(expected.data() + guards, length - 1, length, scanKey);
+            // The guards go behind the storage at the front fence, in front of
+            // it at the back one. A scan stopped by its first element may read
+            // it alone, so the front fence is then right in front of it.
+            const std::size_t span = storage.size() - guards;
+            const std::int32_t lowest = !againstBack && stop >= 0 && stop == length - 1 ? stop : 0;
+            std::int32_t* const place =
+                againstBack ? page.data() + page.size() - storage.size() : page.data() - lowest;
+            std::int32_t* const elements = againstBack ? place + guards : place;
+            std::int32_t* const guardWords = againstBack ? place : elements + span;
+            std::copy(storage.begin() + guards + lowest, storage.end(), elements + lowest);
+            std::fill_n(guardWords, guards, guard);
+            const std::int32_t stopped = path.shift(elements, length - 1, scanKey);
+            const bool guardsKept = std::count(guardWords, guardWords + guards, guard) == guards;
+            const bool same =
+                std::equal(elements + lowest, elements + span, expected.begin() + guards + lowest);
+            if (stopped != expectedStop || !same || !guardsKept) {
+              mismatch(std::string(path.name) + " " + scanCase("scan", length - 1, stop, equal) +
+                       " for the key " + std::to_string(scanKey) +
+                       (mixedBelow ? ", mixed below the stop," : "") +
+                       (againstBack ? " at the back fence" : " at the front fence") + " returned " +
+                       std::to_string(stopped) + (same ? "" : " and moved other elements") +
+                       (guardsKept ? "" : " and wrote outside its storage"));
+            }
           }
         }
       }
@@ -866,6 +882,13 @@ int main(int argc, char** argv) {
     }
     const auto widest = std::find_if(scanPaths.rbegin(), scanPaths.rend(),
                                      [](const ScanPath& path) { return path.available(); });
+#if !defined(CPU_FEATURE_ACTIVE)
+    // Only glibc's record of the processor obeys GLIBC_TUNABLES.
+    if (widest->name != wanted) {
+      std::printf("not run: no glibc record of the processor for GLIBC_TUNABLES to change\n");
+      return skippedStatus;
+    }
+#endif
     std::printf("insertionSort runs the %s scan\n", widest->name);
     return widest->name == wanted ? 0 : 1;
   }
@@ -960,7 +983,7 @@ int main(int argc, char** argv) {
   device("shiftGreater", "lengths 0-24, the stop at each place, equal or smaller",
          checkShiftGreater);
   device("shiftNextFour", "j 3-11, the stop at each place, equal or smaller", checkShiftNextFour);
-  // A scan or a sort that touches a fence faults; the handler names it.
+  // A scan that touches a fence faults; the handler names it.
   static_cast<void>(std::signal(SIGSEGV, fenceTouched));
   for (const ScanPath& path : scanPaths) {
     const std::string scanName = std::string(path.name) + " scan";
@@ -970,7 +993,7 @@ int main(int argc, char** argv) {
       std::printf("%-18s %s\n", sortName.c_str(), path.notRun);
       continue;
     }
-    device(scanName.c_str(), "j 0-40, the stop at each place, against both fences",
+    device(scanName.c_str(), "j -1 to 40, each stop, two keys, both fences",
            [&] { checkScan(path); });
     device(sortName.c_str(), "lengths 0-41 at 16 offsets, ties; long lists",
            [&] { checkSort(path, *share); });
