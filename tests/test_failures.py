@@ -18,7 +18,7 @@ import unittest
 from harness import (COMMAND, COVERAGE, EMULATED, FAILING_CLOSE, FIRST_LINE, PROMPT, RUN_TIMEOUT,
                      SANITIZED, SECOND_LINE, WAIT, WINDOWS, WORKERS, WRITE_TAKING_NOTHING,
                      communicate, error_line, hang, own_lines, preloaded, read_all, read_until, run,
-                     run_bounded, sorted_output, start)
+                     run_bounded, sorted_output, start, started_nothing)
 
 KiB = 1024
 MiB = 1024 * KiB
@@ -387,8 +387,13 @@ class ErrorStreamTest(unittest.TestCase):
         try:
             def failing_run(n):
                 stdin = b"%d\n" % (n + 1) + b"7 " * n
-                run_bounded(COMMAND, stdin, RUN_TIMEOUT, stdout=subprocess.DEVNULL,
-                            stderr=write_end)
+                # A run the emulator did not start wrote no prompt and no
+                # line: it is tried again, as harness.run does.
+                for _ in range(3):
+                    result = run_bounded(COMMAND, stdin, RUN_TIMEOUT, stdout=subprocess.PIPE,
+                                         stderr=write_end)
+                    if not started_nothing(result.stdout, b""):
+                        return
 
             # As many runs at once as there are processors, and at least four,
             # so that their writes overlap.
