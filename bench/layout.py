@@ -57,7 +57,7 @@ OFFSETS = tuple(range(0, 64, 8))
 FETCH_LINE = 64
 ELEMENTS_PER_STEP = 4  # of the scan loop
 # Takes the wider scans away, so that the program runs the plain one.
-PLAIN_SCAN = {"GLIBC_TUNABLES": "glibc.cpu.hwcaps=-AVX512F,-AVX2"}
+PLAIN_SCAN = {"GLIBC_TUNABLES": dict(bench.SCANS)["plain"]}
 BRANCH = re.compile(r"^\s*([0-9a-f]+):\s+(\S+)\s+([0-9a-f]+) <")
 INSTRUCTION = re.compile(r"^\s*([0-9a-f]+):")
 KNOWN_COMPILERS = ("GNU", "Clang")

@@ -35,9 +35,7 @@
 #endif
 #endif
 
-#if defined(INSERTIONSORT_TEST_PLATFORM)
-// A test that includes this file stands in for the platform layer.
-#elif defined(_WIN32)
+#if defined(_WIN32)
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -47,8 +45,6 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
-
-#include <cstdio>
 #elif __has_include(<poll.h>) && __has_include(<sys/stat.h>) && __has_include(<unistd.h>)
 #include <poll.h>
 #include <sys/stat.h>
@@ -101,8 +97,7 @@ inline bool shiftNextFour(std::int32_t* elements, std::int32_t& j, std::int32_t 
 }
 
 // Moves elements[j], elements[j - 1] and so on one place right while each is
-// greater than key, and returns the index of the first that is not, or -1.
-// Equals
+// greater than key; returns the index of the first that is not, or -1. Equals
 //   while (j >= 0 && elements[j] > key) { elements[j + 1] = elements[j]; --j; }
 // in steps of shiftNextFour while at least four elements remain.
 inline std::int32_t shiftGreater(std::int32_t* elements, std::int32_t j, std::int32_t key) {
@@ -387,9 +382,10 @@ constexpr const char* nothingWritten = "nothing was written";
 // ---------------------------------------------------------------------------
 // The platform layer. The standard library promises too little about what has
 // arrived on the input, a file's offset and why a write failed, so these
-// functions make the program's only direct system calls. A failure the user must hear
-// about ends the run at once through fail, with the reason errno gave at the
-// failing call; the other failures change nothing the program promises.
+// functions make the program's only direct system calls. A failure the user
+// must hear about ends the run at once through fail, with the reason errno
+// gave at the failing call; the other failures change nothing the program
+// promises.
 //
 //   prepareStandardInput()      puts standard input in binary mode, where the
 //                               platform has a text mode.
@@ -421,7 +417,7 @@ void adviseHugePages(void* storage, std::size_t size);
 [[noreturn]] void fail(const char* message, const char* reason = nullptr);
 
 #if defined(INSERTIONSORT_TEST_PLATFORM)
-
+// A test that includes this file defines the platform layer itself.
 #elif defined(_WIN32)
 
 // The Windows handle behind standard input.
@@ -804,8 +800,7 @@ constexpr std::uint64_t everyByte = 0x0101010101010101;
 
 // The eight bytes at text as one word, the first in the lowest byte whatever
 // the machine's byte order, each XORed with '0', which turns a digit into its
-// value.
-// Equals
+// value. Equals
 //   std::uint64_t word = 0;
 //   for (int i = 0; i < 8; ++i) {
 //     word |= std::uint64_t{static_cast<unsigned char>(text[i])} << 8 * i;
@@ -859,11 +854,11 @@ constexpr std::int64_t parseEightDigits(std::uint64_t digits) {
 }
 
 // If digits starts with 1 to 15 decimal digits that, with the sign given by
-// negative, make a 32-bit integer, sets value, moves next past them and returns true;
-// otherwise returns false and changes nothing. Assumes 16 readable bytes at
-// digits. Equals readInteger's digit loop for the numbers it accepts: up to
-// eight digits are converted at once, and any after the first eight one at a
-// time.
+// negative, make a 32-bit integer, sets value, moves next past them and
+// returns true; otherwise returns false and changes nothing. Assumes 16
+// readable bytes at digits. Equals readInteger's digit loop for the numbers it
+// accepts: up to eight digits are converted at once, and any after the first
+// eight one at a time.
 [[gnu::always_inline]] inline bool readDigitsFast(const char* digits, bool negative,
                                                   const char*& next, std::int32_t& value) {
   const std::uint64_t first = loadDigitWord(digits);
@@ -975,9 +970,9 @@ void printArray(const std::int32_t* elements, std::int32_t count, std::span<char
 // ---------------------------------------------------------------------------
 // Memory
 
-// Storage for count numbers, left uninitialised so that a huge count with short
-// input costs only the pages actually written; null for a count below 1, which reads
-// nothing. Ends the run when memory is short.
+// Storage for count numbers, left uninitialised so that a huge count with
+// short input costs only the pages actually written; null for a count below 1,
+// which reads nothing. Ends the run when memory is short.
 std::int32_t* allocateElements(std::int32_t count) {
   if (count < 1) {
     return nullptr;
