@@ -117,14 +117,55 @@ inline std::int32_t shiftGreater(std::int32_t* elements, std::int32_t j, std::in
 
 // The vector scans: the same shifts as shiftGreater, made a vector at a time.
 // Each compares a whole vector of elements with the key and, while every one
-// is greater, moves the vector one place right with one store; in the vector
-// where the scan stops it moves only the elements above the stop. The first
+// is greater, moves the vector one place right with one store. The first
 // element is compared on its own, so that a pass that shifts nothing costs
-// one comparison, as in shiftGreater. Each vector is a copy of elements still
-// in the storage, so no element is written but those moved.
+// one comparison, as in shiftGreater. A store that crosses a cache line costs
+// about two, so the first vector stores only its elements from the vector's
+// alignment boundary up, with a masked store, and every later store is
+// aligned. In the vector where the scan stops, a masked store moves only the
+// elements above the stop: that, and the first vector's masked store, is what
+// keeps each element passed over stored once and every other element
+// untouched.
 #if defined(__x86_64__)
 
-// shiftGreater with AVX2, eight elements per step. Equals
+// The number of elements from at up to the next address that is a multiple of
+// alignment, a power of two, in bytes; 0 when at is one.
+inline std::int32_t elementsToBoundary(const std::int32_t* at, std::uintptr_t alignment) {
+  const auto address = reinterpret_cast<std::uintptr_t>(at);  // NOLINT(*-reinterpret-cast)
+  return static_cast<std::int32_t>((0U - address) % alignment / sizeof(std::int32_t));
+}
+
+// The highest lane whose bit is clear in greater, which has one bit per lane
+// and at least one clear: the lane where the scan stops.
+constexpr std::int32_t stopLane(unsigned greater, unsigned allLanes) {
+  return static_cast<std::int32_t>(std::bit_width(~greater & allLanes)) - 1;
+}
+
+// The eight elements from at, which need no alignment.
+[[gnu::target("avx2")]] inline __m256i loadAvx2(const std::int32_t* at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));  // NOLINT(*-reinterpret-cast)
+}
+
+// Stores block's eight lanes at to, which is on a 32-byte boundary.
+[[gnu::target("avx2")]] inline void storeAlignedAvx2(std::int32_t* to, __m256i block) {
+  _mm256_store_si256(reinterpret_cast<__m256i*>(to), block);  // NOLINT(*-reinterpret-cast)
+}
+
+// Stores lanes lowest to 7 of block at to + lowest to to + 7, and nothing else.
+[[gnu::target("avx2")]] inline void storeLanesFromAvx2(std::int32_t* to, __m256i block,
+                                                       std::int32_t lowest) {
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  _mm256_maskstore_epi32(to, _mm256_cmpgt_epi32(lanes, _mm256_set1_epi32(lowest - 1)), block);
+}
+
+// The lanes of a comparison's result that are true, one bit each, lane 0 lowest.
+[[gnu::target("avx2")]] inline unsigned trueLanesAvx2(__m256i comparison) {
+  return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(comparison)));
+}
+
+// shiftGreater with AVX2, eight elements a vector: the first vector, then four
+// vectors a step while all 32 elements are greater, then one vector a step;
+// every store after the first vector's is on a 32-byte boundary. Equals
 //   shiftGreater(elements, j, key)
 [[gnu::target("avx2")]] inline std::int32_t shiftGreaterAvx2(std::int32_t* elements, std::int32_t j,
                                                              std::int32_t key) {
@@ -135,27 +176,60 @@ inline std::int32_t shiftGreater(std::int32_t* elements, std::int32_t j, std::in
   --j;
   constexpr std::int32_t lanes = 8;
   constexpr unsigned allLanes = (1U << lanes) - 1;
+  if (j < lanes - 1) {
+    return shiftGreater(elements, j, key);
+  }
   const __m256i keys = _mm256_set1_epi32(key);
+  // elements[j - 7] to elements[j], the lowest in lane 0.
+  std::int32_t* const first = elements + j - (lanes - 1);
+  const __m256i block = loadAvx2(first);
+  const unsigned greater = trueLanesAvx2(_mm256_cmpgt_epi32(block, keys));
+  if (greater != allLanes) {
+    const std::int32_t stop = stopLane(greater, allLanes);
+    storeLanesFromAvx2(first + 1, block, stop + 1);
+    return j - (lanes - 1) + stop;
+  }
+  // The lanes that would land below the boundary are left to the steps below.
+  const std::int32_t belowBoundary = elementsToBoundary(first + 1, sizeof(__m256i));
+  storeLanesFromAvx2(first + 1, block, belowBoundary);
+  j -= lanes - belowBoundary;
+  // From here on elements + j - 6, where elements[j - 7] goes, is on a 32-byte
+  // boundary. A step of four vectors that meets an element not greater moves
+  // nothing and leaves the stop to the one-vector steps.
+  for (; j >= 4 * lanes - 1; j -= 4 * lanes) {
+    // elements[j - 31] to elements[j].
+    std::int32_t* const low = elements + j - (4 * lanes - 1);
+    const __m256i lowest = loadAvx2(low);
+    const __m256i second = loadAvx2(low + lanes);
+    const __m256i third = loadAvx2(low + 2 * lanes);
+    const __m256i highest = loadAvx2(low + 3 * lanes);
+    const __m256i allGreater = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpgt_epi32(lowest, keys), _mm256_cmpgt_epi32(second, keys)),
+        _mm256_and_si256(_mm256_cmpgt_epi32(third, keys), _mm256_cmpgt_epi32(highest, keys)));
+    if (trueLanesAvx2(allGreater) != allLanes) {
+      break;
+    }
+    storeAlignedAvx2(low + 3 * lanes + 1, highest);
+    storeAlignedAvx2(low + 2 * lanes + 1, third);
+    storeAlignedAvx2(low + lanes + 1, second);
+    storeAlignedAvx2(low + 1, lowest);
+  }
   for (; j >= lanes - 1; j -= lanes) {
-    // elements[j - 7] to elements[j], the lowest in lane 0.
-    std::int32_t* const first = elements + j - (lanes - 1);
-    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first));  // NOLINT
-    const auto greater = static_cast<unsigned>(
-        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(block, keys))));
-    if (greater != allLanes) {
-      // The scan stops at the highest lane that is not greater.
-      const auto stop = static_cast<std::int32_t>(std::bit_width(~greater & allLanes)) - 1;
-      const __m256i above =
-          _mm256_cmpgt_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(stop));
-      _mm256_maskstore_epi32(first + 1, above, block);
+    std::int32_t* const low = elements + j - (lanes - 1);
+    const __m256i step = loadAvx2(low);
+    const unsigned stepGreater = trueLanesAvx2(_mm256_cmpgt_epi32(step, keys));
+    if (stepGreater != allLanes) {
+      const std::int32_t stop = stopLane(stepGreater, allLanes);
+      storeLanesFromAvx2(low + 1, step, stop + 1);
       return j - (lanes - 1) + stop;
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(first + 1), block);  // NOLINT
+    storeAlignedAvx2(low + 1, step);
   }
   return shiftGreater(elements, j, key);
 }
 
-// shiftGreater with AVX-512, sixteen elements per step. Equals
+// shiftGreater with AVX-512, sixteen elements a vector, each vector after the
+// first loaded and stored on a 64-byte boundary. Equals
 //   shiftGreater(elements, j, key)
 [[gnu::target("avx512f")]] inline std::int32_t shiftGreaterAvx512(std::int32_t* elements,
                                                                   std::int32_t j,
@@ -167,20 +241,63 @@ inline std::int32_t shiftGreater(std::int32_t* elements, std::int32_t j, std::in
   --j;
   constexpr std::int32_t lanes = 16;
   constexpr unsigned allLanes = (1U << lanes) - 1;
+  if (j < lanes - 1) {
+    return shiftGreater(elements, j, key);
+  }
   const __m512i keys = _mm512_set1_epi32(key);
-  for (; j >= lanes - 1; j -= lanes) {
-    // elements[j - 15] to elements[j], the lowest in lane 0.
-    std::int32_t* const first = elements + j - (lanes - 1);
-    const __m512i block = _mm512_loadu_si512(first);
-    const auto greater = static_cast<unsigned>(_mm512_cmpgt_epi32_mask(block, keys));
-    if (greater != allLanes) {
-      // The scan stops at the highest lane that is not greater.
-      const auto stop = static_cast<std::int32_t>(std::bit_width(~greater & allLanes)) - 1;
-      const auto above = static_cast<__mmask16>(allLanes << static_cast<unsigned>(stop + 1));
-      _mm512_mask_storeu_epi32(first + 1, above, block);
+  // elements[j - 15] to elements[j], the lowest in lane 0.
+  std::int32_t* const first = elements + j - (lanes - 1);
+  const __m512i block = _mm512_loadu_si512(first);
+  const auto greater = static_cast<unsigned>(_mm512_cmpgt_epi32_mask(block, keys));
+  if (greater != allLanes) {
+    const std::int32_t stop = stopLane(greater, allLanes);
+    _mm512_mask_storeu_epi32(first + 1, static_cast<__mmask16>(allLanes << (stop + 1)), block);
+    return j - (lanes - 1) + stop;
+  }
+  // The lanes that would land below the boundary are left to the next step.
+  const std::int32_t belowBoundary = elementsToBoundary(first + 1, sizeof(__m512i));
+  _mm512_mask_storeu_epi32(first + 1, static_cast<__mmask16>(allLanes << belowBoundary), block);
+  j -= lanes - belowBoundary;
+  // From here on elements[j - 14], where elements[j - 15] goes, is on a
+  // boundary. Each step loads the aligned vector below the one it stores to
+  // and builds the block to move from the two; the lower becomes the next
+  // step's upper. Its load must not reach in front of elements[0].
+  if (j >= 2 * lanes - 2) {
+    // elements[j - 14] to elements[j + 1].
+    __m512i upper = _mm512_load_si512(elements + j - (lanes - 2));
+    for (; j >= 2 * lanes - 2; j -= lanes) {
+      std::int32_t* const to = elements + j - (lanes - 2);
+      // elements[j - 30] to elements[j - 15].
+      const __m512i lower = _mm512_load_si512(to - lanes);
+      // elements[j - 15] to elements[j]: the top lane of lower, then upper's
+      // lanes but its top one. The zero-masking form, with every lane kept,
+      // is the same valignd; GCC 12 warns that the plain form's placeholder
+      // for masked-off lanes is uninitialised (GCC bug 105593).
+      const __m512i moved =
+          _mm512_maskz_alignr_epi32(static_cast<__mmask16>(allLanes), upper, lower, lanes - 1);
+      const auto movedGreater = static_cast<unsigned>(_mm512_cmpgt_epi32_mask(moved, keys));
+      if (movedGreater != allLanes) {
+        const std::int32_t stop = stopLane(movedGreater, allLanes);
+        _mm512_mask_store_epi32(to, static_cast<__mmask16>(allLanes << (stop + 1)), moved);
+        return j - (lanes - 1) + stop;
+      }
+      _mm512_store_si512(to, moved);
+      upper = lower;
+    }
+  }
+  // Fewer than two vectors remain: one unaligned step where a whole vector
+  // does, then the plain scan.
+  if (j >= lanes - 1) {
+    std::int32_t* const last = elements + j - (lanes - 1);
+    const __m512i lastBlock = _mm512_loadu_si512(last);
+    const auto lastGreater = static_cast<unsigned>(_mm512_cmpgt_epi32_mask(lastBlock, keys));
+    if (lastGreater != allLanes) {
+      const std::int32_t stop = stopLane(lastGreater, allLanes);
+      _mm512_mask_storeu_epi32(last + 1, static_cast<__mmask16>(allLanes << (stop + 1)), lastBlock);
       return j - (lanes - 1) + stop;
     }
-    _mm512_storeu_si512(first + 1, block);
+    _mm512_storeu_si512(last + 1, lastBlock);
+    j -= lanes;
   }
   return shiftGreater(elements, j, key);
 }
