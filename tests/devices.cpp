@@ -675,19 +675,24 @@ extern "C" void fenceTouched(int /*signal*/) {
   std::_Exit(1);
 }
 
-// The longest scan checked whole: past two vectors of the widest path, so that
-// each stop meets each lane of a step, the step after it and the tail.
-constexpr std::int32_t longestScan = 2 * 16 + 9;
+// The longest scan checked whole: past the first vector, a step of four AVX2
+// vectors or two aligned AVX-512 ones, the step after it and the tail of the
+// widest path, so that each stop meets each lane of each of them.
+constexpr std::int32_t longestScan = 4 * 16 + 9;
 
 // Each path's scan from every j below longestScan, with the element that stops
 // it at each place, or none, equal to the key or smaller, against the textbook
 // scan: with the key 0, and with the key -100, which the elements above the
 // stop exceed while still below 0, and with the elements below the stop mixed.
-// The storage lies against the page's front fence, or against its back fence
-// with the key's place last, and a scan stopped by its first element has the
-// fence right in front of that element: it reads nothing below it.
+// The elements lie at each offset from a 64-byte boundary, which moves every
+// stop between the first vector, the aligned steps and the tail. They lie
+// against the page's front fence, or against its back fence with the key's
+// place last, but for the offset, which is filled with guard words; at offset
+// 0 a scan stopped by its first element has the fence right in front of that
+// element: it reads nothing below it.
 void checkScan(const ScanPath& path) {
   constexpr std::int32_t guard = std::numeric_limits<std::int32_t>::max();
+  constexpr std::ptrdiff_t perVector = 16;
   const std::span<std::int32_t> page = fencedPage();
   for (std::int32_t length = 0; length <= longestScan; ++length) {
     at(static_cast<std::uint64_t>(length));
@@ -695,34 +700,42 @@ void checkScan(const ScanPath& path) {
       for (const bool equal : {true, false}) {
         for (const auto& [scanKey, mixedBelow] :
              {std::pair{key, false}, std::pair{-100, false}, std::pair{-100, true}}) {
-          for (const bool againstBack : {false, true}) {
-            const std::vector<std::int32_t> storage =
-                scanStorage(length, stop, equal, scanKey, mixedBelow);
-            std::vector<std::int32_t> expected = storage;
-            const std::int32_t expectedStop =
-                referenceScan(expected.data() + guards, length - 1, length, scanKey);
-            // The guards go behind the storage at the front fence, in front of
-            // it at the back one. A scan stopped by its first element may read
-            // it alone, so the front fence is then right in front of it.
-            const std::size_t span = storage.size() - guards;
-            const std::int32_t lowest = !againstBack && stop >= 0 && stop == length - 1 ? stop : 0;
-            std::int32_t* const place =
-                againstBack ? page.data() + page.size() - storage.size() : page.data() - lowest;
-            std::int32_t* const elements = againstBack ? place + guards : place;
-            std::int32_t* const guardWords = againstBack ? place : elements + span;
-            std::copy(storage.begin() + guards + lowest, storage.end(), elements + lowest);
-            std::fill_n(guardWords, guards, guard);
-            const std::int32_t stopped = path.shift(elements, length - 1, scanKey);
-            const bool guardsKept = std::count(guardWords, guardWords + guards, guard) == guards;
-            const bool same =
-                std::equal(elements + lowest, elements + span, expected.begin() + guards + lowest);
-            if (stopped != expectedStop || !same || !guardsKept) {
-              mismatch(std::string(path.name) + " " + scanCase("scan", length - 1, stop, equal) +
-                       " for the key " + std::to_string(scanKey) +
-                       (mixedBelow ? ", mixed below the stop," : "") +
-                       (againstBack ? " at the back fence" : " at the front fence") + " returned " +
-                       std::to_string(stopped) + (same ? "" : " and moved other elements") +
-                       (guardsKept ? "" : " and wrote outside its storage"));
+          const std::vector<std::int32_t> storage =
+              scanStorage(length, stop, equal, scanKey, mixedBelow);
+          std::vector<std::int32_t> expected = storage;
+          const std::int32_t expectedStop =
+              referenceScan(expected.data() + guards, length - 1, length, scanKey);
+          // The elements the scan may touch, and the key's place: a scan
+          // stopped by its first element may read that element alone.
+          const std::ptrdiff_t span = static_cast<std::ptrdiff_t>(storage.size() - guards);
+          const std::int32_t lowest = stop >= 0 && stop == length - 1 ? stop : 0;
+          for (std::ptrdiff_t offset = 0; offset < perVector; ++offset) {
+            for (const bool againstBack : {false, true}) {
+              std::int32_t* const pageEnd = page.data() + page.size();
+              std::int32_t* const elements =
+                  againstBack ? pageEnd - offset - span : page.data() + offset - lowest;
+              // Guard words fill the offset and a vector beyond the elements
+              // on the side away from the fence.
+              std::int32_t* const watchedFirst =
+                  againstBack ? elements + lowest - perVector : page.data();
+              std::int32_t* const watchedEnd = againstBack ? pageEnd : elements + span + perVector;
+              std::fill(watchedFirst, watchedEnd, guard);
+              std::copy(storage.begin() + guards + lowest, storage.end(), elements + lowest);
+              const std::int32_t stopped = path.shift(elements, length - 1, scanKey);
+              const bool same = std::equal(elements + lowest, elements + span,
+                                           expected.begin() + guards + lowest);
+              const auto isGuard = [](std::int32_t word) { return word == guard; };
+              const bool guardsKept = std::all_of(watchedFirst, elements + lowest, isGuard) &&
+                                      std::all_of(elements + span, watchedEnd, isGuard);
+              if (stopped != expectedStop || !same || !guardsKept) {
+                mismatch(std::string(path.name) + " " + scanCase("scan", length - 1, stop, equal) +
+                         " for the key " + std::to_string(scanKey) +
+                         (mixedBelow ? ", mixed below the stop," : "") +
+                         (againstBack ? " at the back fence" : " at the front fence") +
+                         ", offset " + std::to_string(offset) + ", returned " +
+                         std::to_string(stopped) + (same ? "" : " and moved other elements") +
+                         (guardsKept ? "" : " and wrote outside its elements"));
+              }
             }
           }
         }
@@ -981,9 +994,9 @@ int main(int argc, char** argv) {
       std::printf("%-18s %s\n", sortName.c_str(), path.notRun);
       continue;
     }
-    device(scanName.c_str(), "j -1 to 40, each stop, two keys, both fences",
+    device(scanName.c_str(), "j -1 to 72, each stop, two keys, 16 offsets",
            [&] { checkScan(path); });
-    device(sortName.c_str(), "lengths 0-41 at 16 offsets, ties; long lists",
+    device(sortName.c_str(), "lengths 0-73 at 16 offsets, ties; long lists",
            [&] { checkSort(path, *share); });
   }
 
