@@ -289,11 +289,17 @@ constexpr int digitCount(std::uint32_t value) {
   return value < 10000000 ? 7 : 8;
 }
 
-// Writes the eight bytes of word at out, the lowest first. Compilers turn this
-// into a single store on little-endian machines.
+// Writes the eight bytes of word at out, the lowest first, whatever the
+// machine's byte order. On a little-endian machine that is the word's own
+// layout, one store; g++ -O2 keeps the loop a byte at a time, so it is taken
+// only where the byte order needs it.
 inline void storeEightBytes(char* out, std::uint64_t word) {
-  for (std::size_t i = 0; i < 8; ++i) {
-    out[i] = static_cast<char>(word >> (8 * i));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &word, sizeof word);
+  } else {
+    for (std::size_t i = 0; i < 8; ++i) {
+      out[i] = static_cast<char>(word >> (8 * i));
+    }
   }
 }
 
