@@ -8,7 +8,7 @@ the CMake build in --build does, links the program behind a padding object of
 code in front of it would, and times each build on the same random input in
 turns with the textbook loop. For each it prints where the loop of the plain
 scan, four elements a step, landed in insertionSort, into which the compiler
-inlines it, how many 64-byte fetch lines it takes against the fewest its
+inlines it, how many 64-byte fetch blocks it takes against the fewest its
 length needs, and its median time against the textbook loop's. Exits 1 when
 one is slower than --limit times the textbook loop.
 
@@ -24,11 +24,11 @@ speed is for bench/run.py to show.
                             [--layout-flags FLAGS] [--placement-only] [--cpu N]
 
 --placement-only times nothing and fails when the scan loop takes more fetch
-lines than its length needs at some offset: a check of the layout rule that a
+blocks than its length needs at some offset: a check of the layout rule that a
 busy machine cannot upset.
 
 The rule is judged for x86-64 code from GNU or Clang, as it pads with x86
-no-ops, counts x86-64's fetch lines and finds the loop as those compilers lay
+no-ops, counts x86-64's fetch blocks and finds the loop as those compilers lay
 it out. For any other build, such as a cross-build for aarch64,
 --placement-only says in one line why it did not judge and exits 0, and the
 timing exits 2. A --build folder of another source tree, or one of other files
@@ -54,7 +54,7 @@ import run as bench
 SOURCES = {"program": "src/insertionSort.cpp", "textbook": "bench/plain_insertion_sort.cpp"}
 SORT_SYMBOL = "_Z13insertionSortPii"  # the program's insertionSort
 OFFSETS = tuple(range(0, 64, 8))
-FETCH_LINE = 64
+FETCH_BLOCK = 64
 ELEMENTS_PER_STEP = 4  # of the scan loop
 # Takes the wider scans away, so that the program runs the plain one.
 PLAIN_SCAN = {"GLIBC_TUNABLES": dict(bench.SCANS)["plain"]}
@@ -139,26 +139,26 @@ def scan_loop(executable, symbol):
     return min(found, key=lambda loop: loop[1])
 
 
-def fetch_lines(loop):
-    """How many fetch lines the loop takes, and the fewest its length needs."""
+def fetch_blocks(loop):
+    """How many fetch blocks the loop takes, and the fewest its length needs."""
     start, length = loop
-    return (start + length - 1) // FETCH_LINE - start // FETCH_LINE + 1, -(-length // FETCH_LINE)
+    return (start + length - 1) // FETCH_BLOCK - start // FETCH_BLOCK + 1, -(-length // FETCH_BLOCK)
 
 
 def spills(loop):
-    taken, fewest = fetch_lines(loop)
+    taken, fewest = fetch_blocks(loop)
     return taken > fewest
 
 
-def lines(loop):
-    taken, fewest = fetch_lines(loop)
+def blocks(loop):
+    taken, fewest = fetch_blocks(loop)
     return f"{taken} ({fewest})"
 
 
 def where(loop):
-    """The loop as its start mod a fetch line + its length in bytes."""
+    """The loop as its start mod a fetch block + its length in bytes."""
     start, length = loop
-    return f"{start % FETCH_LINE} + {length}"
+    return f"{start % FETCH_BLOCK} + {length}"
 
 
 def machine_of(executable):
@@ -185,7 +185,7 @@ def unjudged(build):
         return built, "it is no ELF program, and the padding linked in front of it is ELF"
     built += f" for {machine}"
     if machine != "x86-64":
-        return built, "the padding is x86 no-ops and the fetch lines counted are x86-64's"
+        return built, "the padding is x86 no-ops and the fetch blocks counted are x86-64's"
     if compiler not in KNOWN_COMPILERS:
         return built, (f"the scan loop is found as {' and '.join(KNOWN_COMPILERS)} lay it "
                        f"out, and {compiler} is neither")
@@ -214,7 +214,7 @@ def main():
     parser.add_argument("--layout-flags", help="instead of the build's -falign-* flags")
     parser.add_argument("--cpu", type=int, help="time every build on this one processor")
     parser.add_argument("--placement-only", action="store_true",
-                        help="time nothing; fail if the scan loop takes a fetch line more "
+                        help="time nothing; fail if the scan loop takes a fetch block more "
                              "than it needs")
     args = parser.parse_args()
     bench.check_runs(args.runs)
@@ -241,24 +241,24 @@ def main():
                       for label in labels if label != "textbook loop"}
         spilling = [label for label, loop in placements.items() if spills(loop)]
         if args.placement_only:
-            print("| build | scan loop | fetch lines (fewest) |\n| --- | --- | --- |")
+            print("| build | scan loop | fetch blocks (fewest) |\n| --- | --- | --- |")
             for label, loop in placements.items():
-                print(f"| {label} | {where(loop)} | {lines(loop)} |")
+                print(f"| {label} | {where(loop)} | {blocks(loop)} |")
             if spilling:
-                sys.exit(f"layout: the scan loop takes a fetch line more than it needs when "
+                sys.exit(f"layout: the scan loop takes a fetch block more than it needs when "
                          f"{', '.join(spilling)}")
             return
         bench.progress(f"generating {args.count:,} random numbers")
         dialogue, _ = bench.write_inputs(folder, "random", args.count, random.Random(20261222))
         bench.progress(f"timing {len(labels)} builds in turns, {args.runs} runs each, with "
                        f"GLIBC_TUNABLES={PLAIN_SCAN['GLIBC_TUNABLES']}")
-        results = bench.measure([(bench.pinned(args.cpu) + [executables[label]], dialogue,
-                                  PLAIN_SCAN) for label in labels], args.runs)
+        results = bench.measure([([executables[label]], dialogue, PLAIN_SCAN, args.cpu)
+                                 for label in labels], args.runs)
     yardstick = results[0][0]
     print(f"Random input of {args.count:,} numbers, median of {args.runs} runs, every build "
           f"with GLIBC_TUNABLES={PLAIN_SCAN['GLIBC_TUNABLES']}, so the program's plain scan. "
-          f"The scan loop is given as its start mod {FETCH_LINE} + its length in bytes.\n")
-    print("| build | scan loop | fetch lines (fewest) | median s | vs textbook loop |")
+          f"The scan loop is given as its start mod {FETCH_BLOCK} + its length in bytes.\n")
+    print("| build | scan loop | fetch blocks (fewest) | median s | vs textbook loop |")
     print("| --- | --- | --- | ---: | ---: |")
     worst = 0.0
     for label, (seconds, _) in zip(labels, results):
@@ -267,7 +267,7 @@ def main():
         if label in placements:
             worst = max(worst, ratio)
             landed = where(placements[label])
-            taken = lines(placements[label])
+            taken = blocks(placements[label])
         print(f"| {label} | {landed} | {taken} | {seconds:.3f} | {ratio:.2f} |")
     if worst > args.limit:
         sys.exit(f"layout: the slowest offset took {worst:.2f} times the textbook loop's "

@@ -89,19 +89,22 @@ def write_inputs(folder, kind, count, rng):
 
 def measure(jobs, runs):
     """Median wall seconds and largest peak resident bytes of each (command, input
-    file, variables) job over `runs` runs, taken in turns so that a busy spell of
-    the machine hits them alike. The variables, a dict or None, are added to the
-    command's environment."""
+    file, variables, cpu) job over `runs` runs, taken in turns so that a busy spell
+    of the machine hits them alike. The variables, a dict or None, are added to the
+    command's environment; cpu, a processor or None, is the one it runs on."""
     times = [[] for _ in jobs]
     peaks = [[] for _ in jobs]
     with tempfile.NamedTemporaryFile(mode="r") as report:
         for _ in range(runs):
-            for index, (command, stdin_path, variables) in enumerate(jobs):
+            for index, (command, stdin_path, variables, cpu) in enumerate(jobs):
                 with open(stdin_path, "rb") as stdin:
                     start = time.perf_counter()
-                    # GNU time forks the command from a small process, so its peak is the
-                    # command's own; it passes the environment on.
-                    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name] + command,
+                    # A process's peak survives exec, so taskset goes in front of GNU time,
+                    # not of the command: time forks the command from its own small
+                    # process, which keeps taskset's larger peak out of the command's.
+                    # Both pass the environment on.
+                    subprocess.run(pinned(cpu) + ["/usr/bin/time", "-f", "%M", "-o",
+                                                  report.name] + command,
                                    stdin=stdin, stdout=subprocess.DEVNULL, check=True,
                                    env=dict(os.environ, **variables) if variables else None)
                     times[index].append(time.perf_counter() - start)
@@ -388,9 +391,8 @@ def main():
     # (label, variables) of each scan; the first is the program as it runs.
     timed_scans = [(scan_label(name, variables), variables)
                    for name, variables in scans(args.build)]
-    # sort -n stays free to use its threads.
-    program = pinned(args.cpu) + [os.path.join(args.build, "insertionSort")]
-    textbook = pinned(args.cpu) + [os.path.join(args.build, "plainInsertionSort")]
+    program = [os.path.join(args.build, "insertionSort")]
+    textbook = [os.path.join(args.build, "plainInsertionSort")]
     linear = [n // (10 if args.quick else 1) for n in (1_250_000, 2_500_000, 5_000_000,
                                                       10_000_000)]
     quadratic = [n // (2 if args.quick else 1) for n in (12_500, 25_000, 50_000, 100_000)]
@@ -405,12 +407,14 @@ def main():
     try:
         progress("timing start-up: each command on empty input")
         empty, empty_lines = write_inputs(folder, "empty", 0, rng)
-        yardsticks = {"presorted": ("sort -n", lambda lines: ["sort", "-n", lines]),
-                      "random": ("textbook loop", lambda lines: textbook)}
-        commands = {label: (program, variables) for label, variables in timed_scans} | {
-            name: (command(empty_lines), None) for name, command in yardsticks.values()}
+        # (label, command for the numbers one a line, processor); sort -n stays free to
+        # use its threads.
+        yardsticks = {"presorted": ("sort -n", lambda lines: ["sort", "-n", lines], None),
+                      "random": ("textbook loop", lambda lines: textbook, args.cpu)}
+        commands = {label: (program, variables, args.cpu) for label, variables in timed_scans} | {
+            name: (command(empty_lines), None, cpu) for name, command, cpu in yardsticks.values()}
         start_up = dict(zip(commands, (seconds for seconds, _ in measure(
-            [(command, empty, variables) for command, variables in commands.values()],
+            [(command, empty, variables, cpu) for command, variables, cpu in commands.values()],
             args.runs))))
         start_up_line = ", ".join(
             unbroken(f"{name if name in YARDSTICKS else 'insertionSort ' + name} "
@@ -433,9 +437,9 @@ def main():
             # the machine was.
             jobs = []
             for dialogue, lines in inputs:
-                jobs += [(program, dialogue, variables) for _, variables in kind_scans]
+                jobs += [(program, dialogue, variables, args.cpu) for _, variables in kind_scans]
                 if yardstick:
-                    jobs.append((yardstick[1](lines), dialogue, None))
+                    jobs.append((yardstick[1](lines), dialogue, None, yardstick[2]))
             progress(f"timing {kind}: {len(jobs)} commands and sizes, {args.runs} runs each "
                      "in turns")
             results = measure(jobs, args.runs)

@@ -4,9 +4,9 @@
 //
 // The file holds, in order: the sort, decimal formatting, the error line, the
 // platform layer (the program's only direct system calls), reading the
-// numbers, writing them, their storage, and main. The program needs only the C
-// library: it throws no exceptions and allocates nothing on the heap but the
-// storage for the numbers.
+// numbers, writing them, the array's memory, and main. The program needs only
+// the C library: it throws no exceptions and allocates nothing on the heap but
+// the array of the numbers.
 
 #include <algorithm>
 #include <array>
@@ -376,10 +376,10 @@ namespace {
 //   std::uint64_t word = 0;
 //   for (int i = 7; i >= 0; --i, value /= 10) word |= std::uint64_t{'0' + value % 10} << 8 * i;
 // by splitting value into halves, then pairs, then digits, each step for all
-// parts at once. The quotients come from multiplications: x * 5243 >> 19 is
-// x / 100 for every x below 43,699, and the halves are below 10,000;
-// x * 103 >> 10 is x / 10 below 179, and the pairs are below 100. No product
-// overflows into the neighbouring part.
+// parts at once in one 64-bit word (SWAR). The quotients come from
+// multiplications: x * 5243 >> 19 is x / 100 for every x below 43,699, and the
+// halves are below 10,000; x * 103 >> 10 is x / 10 below 179, and the pairs
+// are below 100. No product overflows into the neighbouring part.
 constexpr std::uint64_t formatEightDigits(std::uint32_t value) {
   std::uint64_t parts = value / 10000 | std::uint64_t{value % 10000} << 32U;
   const std::uint64_t hundreds = (parts * 5243 >> 19U) & 0x0000007f0000007f;
@@ -406,11 +406,17 @@ constexpr int digitCount(std::uint32_t value) {
   return value < 10000000 ? 7 : 8;
 }
 
-// Writes the eight bytes of word at out, the lowest first. Compilers turn this
-// into a single store on little-endian machines.
+// Writes the eight bytes of word at out, the lowest first, whatever the
+// machine's byte order. On a little-endian machine that is the word's own
+// layout, one store; g++ -O2 keeps the loop a byte at a time, so it is taken
+// only where the byte order needs it.
 inline void storeEightBytes(char* out, std::uint64_t word) {
-  for (std::size_t i = 0; i < 8; ++i) {
-    out[i] = static_cast<char>(word >> (8 * i));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &word, sizeof word);
+  } else {
+    for (std::size_t i = 0; i < 8; ++i) {
+      out[i] = static_cast<char>(word >> (8 * i));
+    }
   }
 }
 
@@ -469,9 +475,9 @@ inline char* formatNumber(char* out, std::int32_t value) {
 // then. What does not fit is cut.
 using Message = std::array<char, 256>;
 
-// Formats fail's line into line and returns its length: "insertionSort: ",
-// message, then ": " and reason when there is a reason, and a line end, which
-// is kept however long the rest is.
+// Writes the error line that fail prints into line and returns its length:
+// "insertionSort: ", message, then ": " and reason when there is a reason, and
+// a line end, which is kept however long the rest is.
 std::size_t formatErrorLine(Message& line, const char* message, const char* reason) {
   // Room for the line end where snprintf would put its terminating null.
   const int length = std::snprintf(line.data(), line.size(), "insertionSort: %s%s%s", message,
@@ -500,9 +506,8 @@ constexpr const char* nothingWritten = "nothing was written";
 // The platform layer. The standard library promises too little about what has
 // arrived on the input, a file's offset and why a write failed, so these
 // functions make the program's only direct system calls. A failure the user
-// must hear about ends the run at once through fail, with the reason errno
-// gave at the failing call; the other failures change nothing the program
-// promises.
+// must hear about exits at once through fail, with the reason errno gave at
+// the failing call; the other failures change nothing the program promises.
 //
 //   prepareStandardInput()      puts standard input in binary mode, where the
 //                               platform has a text mode.
@@ -514,8 +519,8 @@ constexpr const char* nothingWritten = "nothing was written";
 //                               `unused` bytes read, for the next reader.
 //   writeOutput(bytes)          writes all of bytes to standard output.
 //   closeOutput()               closes standard output.
-//   adviseHugePages(storage, size)  asks for huge pages, where there are any.
-//   fail(message, reason)       ends the run as err(3) does: writes the error
+//   adviseHugePages(memory, size)  asks for huge pages, where there are any.
+//   fail(message, reason)       exits as err(3) does: writes the error
 //                               line to standard error in one write, so that
 //                               the lines of runs sharing it never interleave,
 //                               and exits 1.
@@ -530,7 +535,7 @@ bool inputAvailable();
 void leaveUnusedInput(std::size_t unused);
 void writeOutput(std::string_view bytes);
 void closeOutput();
-void adviseHugePages(void* storage, std::size_t size);
+void adviseHugePages(void* memory, std::size_t size);
 [[noreturn]] void fail(const char* message, const char* reason = nullptr);
 
 #if defined(INSERTIONSORT_TEST_PLATFORM)
@@ -602,7 +607,7 @@ void closeOutput() {
   }
 }
 
-void adviseHugePages(void* /*storage*/, std::size_t /*size*/) {}
+void adviseHugePages(void* /*memory*/, std::size_t /*size*/) {}
 
 void fail(const char* message, const char* reason) {
   Message line{};
@@ -668,12 +673,12 @@ void closeOutput() {
   }
 }
 
-// Filling a large storage then takes one page fault for each huge page rather
+// Filling a large array then takes one page fault for each huge page rather
 // than for each page. The advice is only a hint: a refusal is not an error.
-void adviseHugePages([[maybe_unused]] void* storage, [[maybe_unused]] std::size_t size) {
+void adviseHugePages([[maybe_unused]] void* memory, [[maybe_unused]] std::size_t size) {
 #if defined(MADV_HUGEPAGE)
   // The huge page size of x86-64, and of arm64 with 4 KiB pages. A smaller
-  // storage holds no whole huge page; elsewhere the advice matters little.
+  // array holds no whole huge page; elsewhere the advice matters little.
   constexpr std::size_t hugePage = std::size_t{2} << 20U;
   if (size < hugePage) {
     return;
@@ -681,12 +686,12 @@ void adviseHugePages([[maybe_unused]] void* storage, [[maybe_unused]] std::size_
   // madvise takes whole pages, so the partial pages at either end are left
   // out; finding page boundaries needs the address as an integer.
   const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const auto start = reinterpret_cast<std::uintptr_t>(storage);  // NOLINT(*-reinterpret-cast)
+  const auto start = reinterpret_cast<std::uintptr_t>(memory);  // NOLINT(*-reinterpret-cast)
   const std::uintptr_t first = (start + page - 1) / page * page;
   const std::uintptr_t last = (start + size) / page * page;
   if (first < last) {
     static_cast<void>(
-        ::madvise(static_cast<char*>(storage) + (first - start), last - first, MADV_HUGEPAGE));
+        ::madvise(static_cast<char*>(memory) + (first - start), last - first, MADV_HUGEPAGE));
   }
 #endif
 }
@@ -721,9 +726,8 @@ struct InputBuffer {
 
 namespace {
 
-// Larger reads mean fewer system calls, but beyond this size the input no
-// longer stays in the processor's cache between the kernel's copy and the
-// parse.
+// Larger reads would mean fewer system calls, but reads of up to 1 MiB took no
+// less time than these (docs/performance.md), so the buffer stays small.
 constexpr std::size_t inputBufferSize = std::size_t{64} << 10U;
 
 // Reads whatever standard input has available into the buffer, waiting only
@@ -762,8 +766,8 @@ inline const char* skipSpace(const char* next, const char* end) {
 }
 
 // What is being read, for its error message: element number *element,
-// counting from 1, of count, or the number of elements itself when element is
-// empty.
+// counting from 1, of count, or, when element is an empty optional, the count
+// itself.
 struct Subject {
   std::optional<std::int32_t> element;
   std::int32_t count = 0;
@@ -771,7 +775,7 @@ struct Subject {
 
 enum class ReadFailure { inputEnded, notAnInteger, outOfRange };
 
-// Ends the run with the failure of a read of subject; badWord is the quoted
+// Exits with the error line of a failed read of subject; badWord is the quoted
 // word that is not an integer.
 [[noreturn]] void failRead(ReadFailure failure, const Subject& subject, const char* badWord = "") {
   if (failure == ReadFailure::inputEnded && !subject.element) {
@@ -872,9 +876,10 @@ constexpr bool applySign(bool negative, std::int64_t magnitude, std::int32_t& va
 
 // Reads the next integer, taking the bytes `std::cin >> value` takes for an int
 // in the classic locale: white space, an optional sign, decimal digits. Refills
-// the buffer as needed, so a number may be split across reads anywhere. Ends
-// the run through failRead when the input ends first or what follows is not a
-// 32-bit integer, as soon as that is certain.
+// the buffer as needed, so a number may be split across reads anywhere. Exits
+// through failRead when the input ends first or what follows is not a 32-bit
+// integer, as soon as that is certain. It is the slow path, a byte at a time,
+// for every number that readIntegerFast does not take.
 std::int32_t readInteger(InputBuffer& input, const Subject& subject) {
   while ((input.next = skipSpace(input.next, input.end)) == input.end) {
     if (!refill(input)) {
@@ -959,9 +964,10 @@ constexpr std::uint64_t nonDigitFlags(std::uint64_t word) {
 //   for (int i = 0; i < 8; ++i) {
 //     value = value * 10 + static_cast<std::int64_t>(digits >> 8 * i & 0xff);
 //   }
-// with three multiplications: one turns each pair of digits into its value, in
-// the pair's first byte, and two weight the four pairs and sum them in the
-// word's upper half.
+// by SWAR (SIMD within a register), the known way of parsing eight digits in
+// one 64-bit word with three multiplications: one turns each pair of digits
+// into its value, in the pair's first byte, and two weight the four pairs and
+// sum them in the word's upper half.
 constexpr std::int64_t parseEightDigits(std::uint64_t digits) {
   digits = digits * 10 + (digits >> 8U);
   digits = ((digits & 0x000000ff000000ff) * (100 + (1000000ULL << 32U)) +
@@ -1021,9 +1027,9 @@ constexpr std::ptrdiff_t fastPathLookahead = 17;
 // takes the number. Assumes next is not at white space and fastPathLookahead
 // bytes can be read from it.
 [[gnu::always_inline]] inline bool readIntegerFast(const char*& next, std::int32_t& value) {
-  // One call per sign, rather than adding the sign's length to next: the next
-  // number's start then depends on a predicted branch instead of on the byte
-  // just loaded.
+  // One call per sign, rather than adding the sign's length to next: a
+  // predicted branch keeps the load of the sign off the dependency chain that
+  // finds the next number's start.
   if (*next == '-') {
     return readDigitsFast(next + 1, true, next, value);
   }
@@ -1038,8 +1044,8 @@ constexpr std::ptrdiff_t fastPathLookahead = 17;
 }  // namespace
 
 // Fills elements[0, count) with the next count integers of input, read as
-// readInteger reads them. Ends the run through failRead at the first that is
-// missing or bad.
+// readInteger reads them. Exits through failRead at the first that is missing
+// or bad.
 void inputArray(std::int32_t* elements, std::int32_t count, InputBuffer& input) {
   for (std::int32_t k = 0; k < count; ++k) {
     input.next = skipSpace(input.next, input.end);
@@ -1087,9 +1093,9 @@ void printArray(const std::int32_t* elements, std::int32_t count, std::span<char
 // ---------------------------------------------------------------------------
 // Memory
 
-// Storage for count numbers, left uninitialised so that a huge count with
-// short input costs only the pages actually written; null for a count below 1,
-// which reads nothing. Ends the run when memory is short.
+// The array for count numbers, left uninitialised so that a huge count with
+// short input touches only the pages actually written; null for a count below
+// 1, which reads nothing. Exits through fail when memory is short.
 std::int32_t* allocateElements(std::int32_t count) {
   if (count < 1) {
     return nullptr;
