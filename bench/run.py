@@ -20,8 +20,9 @@ rows also time the textbook insertion sort built the same way
 (bench/plain_insertion_sort.cpp), the textbook loop. Each command's own
 start-up, the median time of a run on empty input, is taken off before the
 growth per doubling and the fitted growth exponents are computed. The inputs
-live in bench/data/, which git ignores, and are removed afterwards unless
---keep is given. Progress goes to standard error.
+live in bench/data/, which git ignores; the files the benchmark wrote are
+removed afterwards unless --keep is given, and any others there are left
+alone. Progress goes to standard error.
 
     python3 bench/run.py [--build DIR] [--runs N] [--quick] [--keep]
                          [--plot FILE.svg] [--any-build] [--cpu N]
@@ -41,7 +42,6 @@ import os
 import platform
 import random
 import re
-import shutil
 import statistics
 import subprocess
 import sys
@@ -85,6 +85,14 @@ def write_inputs(folder, kind, count, rng):
     with open(stem + ".lines", "w") as out:
         out.write(body)
     return stem + ".txt", stem + ".lines"
+
+
+def remove(paths):
+    """Removes each file of paths that is still there, and empties the list."""
+    for path in paths:
+        if os.path.exists(path):
+            os.remove(path)
+    paths.clear()
 
 
 def measure(jobs, runs):
@@ -404,9 +412,13 @@ def main():
     os.makedirs(folder, exist_ok=True)
     rng = random.Random(20261222)
     series = {}
+    # The inputs this run wrote: the folder may also hold files of the user's,
+    # and the plot, which must outlive the run.
+    written = []
     try:
         progress("timing start-up: each command on empty input")
         empty, empty_lines = write_inputs(folder, "empty", 0, rng)
+        written += [empty, empty_lines]
         # (label, command for the numbers one a line, processor); sort -n stays free to
         # use its threads.
         yardsticks = {"presorted": ("sort -n", lambda lines: ["sort", "-n", lines], None),
@@ -431,6 +443,7 @@ def main():
             for count in sizes:
                 progress(f"generating {kind} {count:,}")
                 inputs.append(write_inputs(folder, kind, count, rng))
+                written += inputs[-1]
             yardstick = yardsticks.get(kind)
             # Every scan and size in turns too, so that the growth from one size to
             # the next, and one scan against another, is not a change in how busy
@@ -465,12 +478,10 @@ def main():
                     (count, timed[-1][0] - start_up[yardstick[0]])
                     for count, timed in zip(sizes, by_size)]
             if not args.keep:
-                for paths in inputs:
-                    for path in paths:
-                        os.remove(path)
+                remove(written)
     finally:
         if not args.keep:
-            shutil.rmtree(folder, ignore_errors=True)
+            remove(written)
     print()
     print(textwrap.fill(
         "Growth x2: the time against the row above, start-up taken off. A time that comes out "
