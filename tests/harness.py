@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: MIT
 """Helpers shared by the process-level tests: where the program is, how to run
-it with every wait bounded, and the exact bytes of its dialogue.
+it with every wait bounded, the exact bytes of its dialogue, and how a failure
+is reported: a difference in the bytes with the bytes around it, and the rows
+of a table that fail the same way once, with how many they are.
 
 CMake passes the build in environment variables: INSERTIONSORT (the program),
 INSERTIONSORT_DEVICES (the devices test, which prints the buffer sizes),
@@ -9,6 +11,7 @@ INSERTIONSORT_TARGET_SYSTEM (CMake's name for the target platform) and
 INSERTIONSORT_LINE_END (lf or crlf). Without them, as when a test file is run
 by hand, the tests use build/insertionSort and take it to be a native build."""
 
+import collections
 import os
 import platform
 import re
@@ -19,6 +22,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import traceback
 import unittest
 
 # The program under test: the one CMake names, or build/insertionSort of this
@@ -100,6 +104,8 @@ def target_line_end():
     return line_ends[named]
 
 
+# The fixed texts of the dialogue, here alone: every test builds its
+# expectations from them. CONTRIBUTING.md lists the other places that show them.
 PROMPT = b"Enter the number of element: "
 LINE_END = target_line_end()
 FIRST_LINE = b"Input the elements of array" + LINE_END
@@ -244,16 +250,41 @@ def read_chunk(fd, deadline, what):
         return b""
 
 
-def read_until(fd, expected, received=b""):
-    """Reads from fd, within WAIT, until the bytes received end with
-    `expected`; returns them all, `received` included."""
+def read_until(fd, expected, received=b"", process=None):
+    """Reads from fd, within WAIT, the bytes `expected` and no others; returns
+    them after `received`. Bytes other than those expected, or the end of the
+    output before them, fail at once, as a difference. So does a stop short of
+    them while `process`, the program writing fd, waits for input: it would
+    print nothing more. Only a program that does neither within WAIT hangs."""
     deadline = time.monotonic() + WAIT
-    while not received.endswith(expected):
-        chunk = read_chunk(fd, deadline, f"waited for {expected!r}, got {received!r}")
+    got = b""
+    waiting_since = None
+    while got != expected:
+        if not expected.startswith(got):
+            raise Difference(got, expected, " of the output", run_state(process))
+        remaining = deadline - time.monotonic()
+        if remaining <= 0:
+            raise hang(f"waited {WAIT} s for {expected!r}, got {got!r}{run_state(process)}")
+        if not select.select([fd], [], [], min(remaining, POLL))[0]:
+            # A program seen waiting for input, with nothing on its way to the
+            # test, over SETTLE: the input a test sent may still be on its way
+            # to the program, as a pseudo-terminal passes it on a moment later.
+            if not waiting_for_input(process):
+                waiting_since = None
+            elif waiting_since is None:
+                waiting_since = time.monotonic()
+            elif time.monotonic() - waiting_since >= SETTLE:
+                raise Difference(got, expected, " of the output", run_state(process))
+            continue
+        waiting_since = None
+        try:
+            chunk = os.read(fd, 1024 * 1024)
+        except OSError:  # a pseudo-terminal whose other side closed
+            chunk = b""
         if not chunk:
-            raise AssertionError(f"output ended before {expected!r}, got {received!r}")
-        received += chunk
-    return received
+            raise Difference(got, expected, " of the output, which ended,", run_state(process))
+        got += chunk
+    return received + got
 
 
 def read_all(fd, timeout=WAIT):
@@ -264,6 +295,181 @@ def read_all(fd, timeout=WAIT):
                                             f"got {received[-200:]!r}"):
         received += chunk
     return received
+
+
+# How often a test that waits for output looks at the program, and how long
+# the program must be seen waiting for input before the test takes it that no
+# more output is coming.
+POLL = 0.05  # seconds
+SETTLE = 1  # second
+# The read system call's number on this machine, as /proc/PID/syscall shows
+# the call that a process waits in. Under qemu-user the emulator makes the
+# host's call itself.
+READ_CALL = {"x86_64": "0", "aarch64": "63"}.get(platform.machine())
+
+
+def waiting_for_input(process):
+    """Whether `process` waits in a read of its standard input, as Linux shows
+    it; False where that cannot be seen, or when no process is given."""
+    if process is None or READ_CALL is None:
+        return False
+    try:
+        with open(f"/proc/{process.pid}/syscall") as call:
+            return call.read().split()[:2] == [READ_CALL, "0x0"]
+    except (OSError, IndexError):
+        return False
+
+
+def run_state(process):
+    """What `process` is doing, to end a failure message with."""
+    if process is None:
+        return ""
+    status = process.poll()
+    if status is not None:
+        return f"; the program has exited, with status {status}"
+    if waiting_for_input(process):
+        return "; the program is still running, waiting for input"
+    return "; the program is still running"
+
+
+# How many bytes a failure shows either side of the first that differs.
+CONTEXT = 40
+
+
+def first_difference(printed, expected):
+    """The offset of the first byte where `printed` and `expected` differ, or
+    where the shorter ends."""
+    return next((at for at, (a, b) in enumerate(zip(printed, expected)) if a != b),
+                min(len(printed), len(expected)))
+
+
+def around(data, at):
+    """repr of the bytes of `data` within CONTEXT of offset `at`, with ... for
+    any cut off."""
+    start = max(0, at - CONTEXT)
+    return (("..." if start else "") + repr(data[start:at + CONTEXT]) +
+            ("..." if at + CONTEXT < len(data) else ""))
+
+
+class Difference(AssertionError):
+    """Bytes other than those expected. Its message shows both around the first
+    byte that differs. Its cause is what differs, with the start and the end
+    that both share taken away, up to 16 bytes of each: a changed text gives
+    every row that shows it the same cause, whatever the row."""
+
+    def __init__(self, printed, expected, of="", state="", note=None):
+        at = first_difference(printed, expected)
+        shared_end = 0
+        while (shared_end < min(len(printed), len(expected)) - at and
+               printed[-1 - shared_end] == expected[-1 - shared_end]):
+            shared_end += 1
+        self.cause = ("differs", printed[at:len(printed) - shared_end][:16],
+                      expected[at:len(expected) - shared_end][:16])
+        super().__init__(f"first difference at byte {at}{of} ({len(printed)} bytes printed, "
+                         f"{len(expected)} expected){state}\n"
+                         f"  printed:  {around(printed, at)}\n"
+                         f"  expected: {around(expected, at)}" + (f"\n{note}" if note else ""))
+
+
+class TestCase(unittest.TestCase):
+    """unittest.TestCase whose assertEqual reports bytes, and tuples holding
+    them, as a Difference, never cut short where they differ."""
+
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        self.addTypeEqualityFunc(bytes, self.assert_same_bytes)
+        self.addTypeEqualityFunc(tuple, self.assert_same_tuple)
+
+    def assert_same_bytes(self, first, second, msg=None):
+        if first != second:
+            raise Difference(first, second, note=msg)
+
+    def assert_same_tuple(self, first, second, msg=None):
+        if len(first) != len(second):
+            self.assertSequenceEqual(first, second, msg, seq_type=tuple)
+        for index, (one, other) in enumerate(zip(first, second)):
+            if one == other:
+                continue
+            if isinstance(one, bytes) and isinstance(other, bytes):
+                raise Difference(one, other, f" of item {index} of {len(first)}", note=msg)
+            self.assertSequenceEqual(first, second, msg, seq_type=tuple)
+
+
+# How many failing rows of one cause a group shows whole; of the rest it
+# tells only how many they are.
+SHOWN_ROWS = 2
+UNITTEST_FOLDER = os.path.dirname(unittest.__file__)
+
+
+class Result(unittest.TextTestResult):
+    """A test result that counts every failing row and shows the first
+    SHOWN_ROWS of each cause whole, then one line for the rest. A failure is
+    shown by the lines of the test that failed and its message, without the
+    harness's and unittest's own frames."""
+
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        self.causes = collections.Counter()  # failures of each cause
+        self.ordinals = {}  # id of each failure entry: its cause and its place among them
+        self.marked = set()  # tests whose status line has been written
+
+    def record(self, entries, err):
+        value = err[1]
+        cause = getattr(value, "cause", None)
+        if cause is None:
+            sites = [(frame.filename, frame.lineno) for frame in traceback.extract_tb(err[2])
+                     if frame.filename != __file__ and not frame.filename.startswith(
+                         UNITTEST_FOLDER)]
+            cause = (type(value).__name__, tuple(sites[-1:]), str(value).partition("\n")[0])
+        self.causes[cause] += 1
+        self.ordinals[id(entries[-1])] = (cause, self.causes[cause])
+
+    def addSubTest(self, test, subtest, err):
+        if err is None:
+            super().addSubTest(test, subtest, err)
+            return
+        # One status line for the test, however many of its rows fail.
+        if self.showAll and test.id() not in self.marked:
+            self.marked.add(test.id())
+            failed = issubclass(err[0], subtest.failureException)
+            self._write_status(test, "FAIL" if failed else "ERROR")
+        unittest.TestResult.addSubTest(self, test, subtest, err)
+        failed = issubclass(err[0], subtest.failureException)
+        self.record(self.failures if failed else self.errors, err)
+
+    def addFailure(self, test, err):
+        super().addFailure(test, err)
+        self.record(self.failures, err)
+
+    def addError(self, test, err):
+        super().addError(test, err)
+        self.record(self.errors, err)
+
+    def _exc_info_to_string(self, err, test):
+        if not issubclass(err[0], test.failureException):
+            return super()._exc_info_to_string(err, test)
+        frames = [frame for frame in traceback.extract_tb(err[2])
+                  if frame.filename != __file__ and not frame.filename.startswith(UNITTEST_FOLDER)]
+        return "".join(traceback.format_list(frames) +
+                       traceback.format_exception_only(err[0], err[1]))
+
+    def printErrorList(self, flavour, errors):
+        for entry in errors:
+            test, text = entry
+            cause, ordinal = self.ordinals.get(id(entry), (None, 1))
+            if ordinal > SHOWN_ROWS:
+                continue
+            self.stream.writeln(self.separator1)
+            self.stream.writeln(f"{flavour}: {self.getDescription(test)}")
+            self.stream.writeln(text.rstrip("\n"))
+            if ordinal == SHOWN_ROWS and self.causes[cause] > SHOWN_ROWS:
+                self.stream.writeln(f"and {self.causes[cause] - SHOWN_ROWS} more rows fail the "
+                                    "same way")
+        self.stream.flush()
+
+
+class Runner(unittest.TextTestRunner):
+    resultclass = Result
 
 
 # C sources of libraries that tests preload into a run, built for the host's
@@ -323,9 +529,10 @@ def preloaded(test, source):
 
 
 def main(cannot_run=None):
-    """Runs the calling file's tests, or, when `cannot_run` gives a reason why
-    none of them can run here, exits with the status CTest reports as skipped."""
+    """Runs the calling file's tests, reported through Result, or, when
+    `cannot_run` gives a reason why none of them can run here, exits with the
+    status CTest reports as skipped."""
     if cannot_run:
         print(f"skipped: {cannot_run}", file=sys.stderr)
         sys.exit(int(os.environ.get("INSERTIONSORT_SKIPPED_STATUS", "77")))
-    unittest.main()
+    unittest.main(module="__main__", testRunner=Runner)

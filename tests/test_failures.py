@@ -15,10 +15,10 @@ import threading
 import time
 import unittest
 
-from harness import (COMMAND, COVERAGE, EMULATED, FAILING_CLOSE, FIRST_LINE, PROMPT, RUN_TIMEOUT,
-                     SANITIZED, SECOND_LINE, WAIT, WINDOWS, WORKERS, WRITE_TAKING_NOTHING,
-                     communicate, error_line, hang, own_lines, preloaded, read_all, read_until, run,
-                     run_bounded, sorted_output, start, started_nothing)
+from harness import (COMMAND, COVERAGE, EMULATED, FAILING_CLOSE, FIRST_LINE, PROMPT, RANGE,
+                     RUN_TIMEOUT, SANITIZED, SECOND_LINE, WAIT, WINDOWS, WORKERS, WRITE_TAKING_NOTHING,
+                     TestCase, communicate, error_line, hang, main, own_lines, preloaded, read_all,
+                     read_until, run, run_bounded, sorted_output, start, started_nothing)
 
 KiB = 1024
 MiB = 1024 * KiB
@@ -115,7 +115,7 @@ def full_non_blocking_pipe(test):
     return write_end
 
 
-class DeadOutputTest(unittest.TestCase):
+class DeadOutputTest(TestCase):
     def test_a_dead_output_ends_the_run_at_the_prompt(self):
         full = os.open("/dev/full", os.O_WRONLY)
         self.addCleanup(os.close, full)
@@ -195,7 +195,8 @@ class DeadOutputTest(unittest.TestCase):
                                 stderr=subprocess.PIPE, preexec_fn=ignore_sigpipe)
                 self.addCleanup(kill_and_wait, process)
                 for shown, typed in before_leaving:
-                    self.assertEqual(read_until(process.stdout.fileno(), shown), shown)
+                    self.assertEqual(read_until(process.stdout.fileno(), shown, process=process),
+                                     shown)
                     process.stdin.write(typed)
                     process.stdin.flush()
                 process.stdout.close()
@@ -205,7 +206,7 @@ class DeadOutputTest(unittest.TestCase):
                 self.assertEqual(process.returncode, 1)
 
 
-class ReadErrorTest(unittest.TestCase):
+class ReadErrorTest(TestCase):
     def test_a_failed_read_names_its_reason(self):
         directory = os.open("/", os.O_RDONLY)
         self.addCleanup(os.close, directory)
@@ -235,7 +236,7 @@ class ReadErrorTest(unittest.TestCase):
 
 
 @unittest.skipIf(SANITIZED, "the sanitizer runtimes need address space of their own")
-class MemoryTest(unittest.TestCase):
+class MemoryTest(TestCase):
     @unittest.skipIf(EMULATED, EMULATOR_MEMORY)
     def test_storage_that_cannot_be_allocated_is_an_error_not_a_crash(self):
         result = run(b"100000000\n1 2 3\n", preexec_fn=address_space_limit(256 * MiB))
@@ -308,7 +309,7 @@ class MemoryTest(unittest.TestCase):
 @unittest.skipIf(SANITIZED, "the sanitizer runtimes need a stack of their own")
 @unittest.skipIf(EMULATED, "the limit is on the emulator's own stack, while the program runs on "
                  "one that qemu-user or wine allocates")
-class SmallStackTest(unittest.TestCase):
+class SmallStackTest(TestCase):
     def test_every_path_runs_in_a_small_stack(self):
         def small_stack(also=lambda: None):
             def limit():
@@ -332,7 +333,7 @@ class SmallStackTest(unittest.TestCase):
             (b"2 1 x", subprocess.PIPE, small_stack(), None, 1,
              error_line('element 2 of 2 is not a whole number: "x"')),
             (b"2 1 -2147483649", subprocess.PIPE, small_stack(), None, 1,
-             error_line("element 2 of 2 is out of range (-2147483648 to 2147483647)")),
+             error_line(f"element 2 of 2 is out of range {RANGE}")),
             (b"3 1", subprocess.PIPE, small_stack(), None, 1,
              error_line("input ended after 1 of 3 elements")),
             (directory, subprocess.PIPE, small_stack(), None, 1,
@@ -356,7 +357,7 @@ class SmallStackTest(unittest.TestCase):
                     self.assertEqual(result.stdout, sorted_output(map(int, stdin.split()[1:])))
 
 
-class ErrorStreamTest(unittest.TestCase):
+class ErrorStreamTest(TestCase):
     def test_a_failing_standard_error_still_ends_the_run(self):
         # The error line has nowhere to go, and the run still ends with status
         # 1: only a write interrupted by a signal is retried.
@@ -474,4 +475,4 @@ def run_with_peak_memory(stdin):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    main()

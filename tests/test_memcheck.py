@@ -16,7 +16,7 @@ import unittest
 
 import harness
 from harness import (EMULATED, FAILING_CLOSE, PROGRAM, RUN_TIMEOUT, SANITIZED, WORKERS,
-                     WRITE_TAKING_NOTHING, preloaded, run_bounded)
+                     WRITE_TAKING_NOTHING, TestCase, preloaded, run_bounded)
 
 VALGRIND_ERROR = 99
 CANNOT_RUN = ("valgrind cannot run a sanitized program" if SANITIZED
@@ -72,7 +72,7 @@ def memcheck(stdin, status, stdout=subprocess.DEVNULL, **kwargs):
 
 
 @unittest.skipIf(CANNOT_RUN, CANNOT_RUN)
-class MemcheckTest(unittest.TestCase):
+class MemcheckTest(TestCase):
     def test_every_path_is_clean(self):
         with concurrent.futures.ThreadPoolExecutor(max_workers=WORKERS) as pool:
             results = list(pool.map(memcheck, *zip(*RUNS)))

@@ -12,8 +12,8 @@ import tempfile
 import time
 import unittest
 
-from harness import (COMMAND, WAIT, buffer_sizes, error_line, hang, preloaded, read_all, run,
-                     sorted_output, start, wait)
+from harness import (COMMAND, WAIT, TestCase, buffer_sizes, error_line, hang, main, preloaded,
+                     read_all, run, sorted_output, start, wait)
 
 MiB = 1024 * 1024
 PADDING = buffer_sizes()["inputBufferSize"]  # the most the program takes in one read
@@ -41,7 +41,7 @@ off_t lseek(int descriptor, off_t offset, int whence) {
 """
 
 
-class SeekableInputTest(unittest.TestCase):
+class SeekableInputTest(TestCase):
     def test_the_rest_of_the_file_is_left_for_the_next_reader(self):
         for stdin, numbers, rest in [
             (b"2 5 8 rest\n", [5, 8], b" rest\n"),
@@ -151,4 +151,4 @@ class SeekableInputTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    main()
