@@ -24,6 +24,7 @@ import tempfile
 import time
 import traceback
 import unittest
+import warnings
 
 # The program under test: the one CMake names, or build/insertionSort of this
 # repository, whatever the current directory.
@@ -351,6 +352,17 @@ def around(data, at):
             ("..." if at + CONTEXT < len(data) else ""))
 
 
+def fixed_text_at(expected, at):
+    """Where the expected byte at offset `at` comes from, when it is in one of
+    the fixed texts above: the place to change when the text changes."""
+    for name, text in [("PROMPT", PROMPT), ("FIRST_LINE", FIRST_LINE),
+                       ("SECOND_LINE", SECOND_LINE)]:
+        start = expected.find(text, max(0, at - len(text) + 1))
+        if 0 <= start <= at < start + len(text):
+            return f", in {name} of tests/harness.py"
+    return ""
+
+
 class Difference(AssertionError):
     """Bytes other than those expected. Its message shows both around the first
     byte that differs. Its cause is what differs, with the start and the end
@@ -365,8 +377,8 @@ class Difference(AssertionError):
             shared_end += 1
         self.cause = ("differs", printed[at:len(printed) - shared_end][:16],
                       expected[at:len(expected) - shared_end][:16])
-        super().__init__(f"first difference at byte {at}{of} ({len(printed)} bytes printed, "
-                         f"{len(expected)} expected){state}\n"
+        super().__init__(f"first difference at byte {at}{of}{fixed_text_at(expected, at)} "
+                         f"({len(printed)} bytes printed, {len(expected)} expected){state}\n"
                          f"  printed:  {around(printed, at)}\n"
                          f"  expected: {around(expected, at)}" + (f"\n{note}" if note else ""))
 
@@ -398,43 +410,53 @@ class TestCase(unittest.TestCase):
 # How many failing rows of one cause a group shows whole; of the rest it
 # tells only how many they are.
 SHOWN_ROWS = 2
+# The longest name of a row that a failure shows, its input cut past this.
+NAME_LENGTH = 200
 UNITTEST_FOLDER = os.path.dirname(unittest.__file__)
+
+
+def own_frames(traceback_object):
+    """The frames of a failure in the test files, without the harness's or
+    unittest's own."""
+    return [frame for frame in traceback.extract_tb(traceback_object)
+            if frame.filename != __file__ and not frame.filename.startswith(UNITTEST_FOLDER)]
 
 
 class Result(unittest.TextTestResult):
     """A test result that counts every failing row and shows the first
     SHOWN_ROWS of each cause whole, then one line for the rest. A failure is
-    shown by the lines of the test that failed and its message, without the
-    harness's and unittest's own frames."""
+    shown in a few lines: the row and where in the test file it failed, then
+    the message. Without -v it writes no progress line: the summary has the
+    counts, and CTest shows the output only at the end. With -v, a test whose
+    rows fail is marked once."""
 
     def __init__(self, *args, **kwargs):
         super().__init__(*args, **kwargs)
+        self.dots = False
         self.causes = collections.Counter()  # failures of each cause
         self.ordinals = {}  # id of each failure entry: its cause and its place among them
-        self.marked = set()  # tests whose status line has been written
+        self.marked = set()  # tests marked failing with -v
+        self.sites = {}  # id of each failure entry: where in the test files it failed
 
     def record(self, entries, err):
-        value = err[1]
-        cause = getattr(value, "cause", None)
+        cause = getattr(err[1], "cause", None)
         if cause is None:
-            sites = [(frame.filename, frame.lineno) for frame in traceback.extract_tb(err[2])
-                     if frame.filename != __file__ and not frame.filename.startswith(
-                         UNITTEST_FOLDER)]
-            cause = (type(value).__name__, tuple(sites[-1:]), str(value).partition("\n")[0])
+            sites = [(frame.filename, frame.lineno) for frame in own_frames(err[2])]
+            cause = (err[0].__name__, tuple(sites[-1:]), str(err[1]).partition("\n")[0])
         self.causes[cause] += 1
         self.ordinals[id(entries[-1])] = (cause, self.causes[cause])
+        self.sites[id(entries[-1])] = ", ".join(
+            f"{os.path.basename(frame.filename)} line {frame.lineno}" for frame in own_frames(err[2]))
 
     def addSubTest(self, test, subtest, err):
         if err is None:
             super().addSubTest(test, subtest, err)
             return
-        # One status line for the test, however many of its rows fail.
+        failed = issubclass(err[0], subtest.failureException)
         if self.showAll and test.id() not in self.marked:
             self.marked.add(test.id())
-            failed = issubclass(err[0], subtest.failureException)
             self._write_status(test, "FAIL" if failed else "ERROR")
         unittest.TestResult.addSubTest(self, test, subtest, err)
-        failed = issubclass(err[0], subtest.failureException)
         self.record(self.failures if failed else self.errors, err)
 
     def addFailure(self, test, err):
@@ -445,13 +467,14 @@ class Result(unittest.TextTestResult):
         super().addError(test, err)
         self.record(self.errors, err)
 
+    def getDescription(self, test):
+        name = str(test)
+        return name if len(name) <= NAME_LENGTH else name[:NAME_LENGTH] + "...)"
+
     def _exc_info_to_string(self, err, test):
         if not issubclass(err[0], test.failureException):
             return super()._exc_info_to_string(err, test)
-        frames = [frame for frame in traceback.extract_tb(err[2])
-                  if frame.filename != __file__ and not frame.filename.startswith(UNITTEST_FOLDER)]
-        return "".join(traceback.format_list(frames) +
-                       traceback.format_exception_only(err[0], err[1]))
+        return str(err[1])
 
     def printErrorList(self, flavour, errors):
         for entry in errors:
@@ -459,8 +482,8 @@ class Result(unittest.TextTestResult):
             cause, ordinal = self.ordinals.get(id(entry), (None, 1))
             if ordinal > SHOWN_ROWS:
                 continue
-            self.stream.writeln(self.separator1)
-            self.stream.writeln(f"{flavour}: {self.getDescription(test)}")
+            at = f", at {self.sites[id(entry)]}" if flavour == "FAIL" else ""
+            self.stream.writeln(f"{flavour}: {self.getDescription(test)}{at}")
             self.stream.writeln(text.rstrip("\n"))
             if ordinal == SHOWN_ROWS and self.causes[cause] > SHOWN_ROWS:
                 self.stream.writeln(f"and {self.causes[cause] - SHOWN_ROWS} more rows fail the "
@@ -469,7 +492,31 @@ class Result(unittest.TextTestResult):
 
 
 class Runner(unittest.TextTestRunner):
+    """unittest's runner with Result, and its summary in one line."""
+
     resultclass = Result
+
+    def run(self, test):
+        result = self._makeResult()
+        unittest.registerResult(result)
+        started = time.perf_counter()
+        with warnings.catch_warnings():
+            if self.warnings:
+                warnings.simplefilter(self.warnings)
+            result.startTestRun()
+            try:
+                test(result)
+            finally:
+                result.stopTestRun()
+        result.printErrors()
+        counts = [f"{name}={len(entries)}" for name, entries in [
+            ("failures", result.failures), ("errors", result.errors),
+            ("skipped", result.skipped)] if entries]
+        self.stream.writeln(f"Ran {result.testsRun} tests in "
+                            f"{time.perf_counter() - started:.3f}s: "
+                            f"{'OK' if result.wasSuccessful() else 'FAILED'}" +
+                            (f" ({', '.join(counts)})" if counts else ""))
+        return result
 
 
 # C sources of libraries that tests preload into a run, built for the host's

@@ -37,6 +37,7 @@ class PipeTest(TestCase):
         self.addCleanup(self.process.stdin.close)
         self.addCleanup(self.process.stderr.close)
         self.addCleanup(self.process.stdout.close)
+        self.addCleanup(self.process.wait)
         self.addCleanup(self.process.kill)
 
     def test_each_line_is_shown_before_the_program_waits(self):
@@ -171,6 +172,7 @@ class HeldOpenInputTest(TestCase):
         self.addCleanup(process.stdout.close)
         self.addCleanup(process.stderr.close)
         self.addCleanup(process.stdin.close)
+        self.addCleanup(process.wait)
         self.addCleanup(process.kill)
         process.stdin.write(sent)
         process.stdin.flush()
@@ -327,6 +329,7 @@ class TerminalTest(TestCase):
                         close_fds=True)
         os.close(secondary)
         self.addCleanup(os.close, primary)
+        self.addCleanup(process.wait)
         self.addCleanup(process.kill)
         screen = echo = b""
         for awaited, keys in keystrokes:
