@@ -397,14 +397,23 @@ class TestCase(unittest.TestCase):
             raise Difference(first, second, note=msg)
 
     def assert_same_tuple(self, first, second, msg=None):
-        if len(first) != len(second):
+        differing = [index for index, (one, other) in enumerate(zip(first, second))
+                     if one != other]
+        in_bytes = [index for index in differing
+                    if isinstance(first[index], bytes) and isinstance(second[index], bytes)]
+        if len(first) != len(second) or not in_bytes:
             self.assertSequenceEqual(first, second, msg, seq_type=tuple)
-        for index, (one, other) in enumerate(zip(first, second)):
-            if one == other:
-                continue
-            if isinstance(one, bytes) and isinstance(other, bytes):
-                raise Difference(one, other, f" of item {index} of {len(first)}", note=msg)
-            self.assertSequenceEqual(first, second, msg, seq_type=tuple)
+            return
+        # The first bytes that differ are the cause; the other items that
+        # differ are named after them.
+        shown = in_bytes[0]
+        others = [f"item {index} differs too, at byte "
+                  f"{first_difference(first[index], second[index])}" if index in in_bytes
+                  else f"item {index} is {first[index]!r}, expected {second[index]!r}"
+                  for index in differing if index != shown]
+        note = "; ".join(others + ([msg] if msg else [])) or None
+        raise Difference(first[shown], second[shown], f" of item {shown} of {len(first)}",
+                         note=note)
 
 
 # How many failing rows of one cause a group shows whole; of the rest it
