@@ -322,9 +322,14 @@ def waiting_for_input(process):
 
 
 def run_state(process):
-    """What `process` is doing, to end a failure message with."""
+    """What `process` is doing, to end a failure message with. A program that
+    has just printed is given up to SETTLE to exit or to wait for input."""
     if process is None:
         return ""
+    deadline = time.monotonic() + SETTLE
+    while (process.poll() is None and not waiting_for_input(process) and
+           time.monotonic() < deadline):
+        time.sleep(POLL)
     status = process.poll()
     if status is not None:
         return f"; the program has exited, with status {status}"
@@ -363,20 +368,27 @@ def fixed_text_at(expected, at):
     return ""
 
 
+def change_at(printed, expected, at):
+    """The least change at offset `at` that takes `expected` to `printed`, as
+    far as the next 16 bytes of both, or both to their ends, can tell: the
+    bytes expected there and those printed instead. A changed text gives every
+    output that shows it the same change, whatever comes before and after it."""
+    for size in range(1, 2 * 16 + 1):
+        for taken in range(max(0, size - 16), min(size, 16) + 1):
+            put = size - taken
+            if printed[at + put:at + put + 16] == expected[at + taken:at + taken + 16]:
+                return ("changed", expected[at:at + taken], printed[at:at + put])
+    return ("differs", expected[at:at + 16], printed[at:at + 16])
+
+
 class Difference(AssertionError):
     """Bytes other than those expected. Its message shows both around the first
-    byte that differs. Its cause is what differs, with the start and the end
-    that both share taken away, up to 16 bytes of each: a changed text gives
-    every row that shows it the same cause, whatever the row."""
+    byte that differs; its cause is the change there, by which the rows that
+    fail the same way are told."""
 
     def __init__(self, printed, expected, of="", state="", note=None):
         at = first_difference(printed, expected)
-        shared_end = 0
-        while (shared_end < min(len(printed), len(expected)) - at and
-               printed[-1 - shared_end] == expected[-1 - shared_end]):
-            shared_end += 1
-        self.cause = ("differs", printed[at:len(printed) - shared_end][:16],
-                      expected[at:len(expected) - shared_end][:16])
+        self.cause = change_at(printed, expected, at)
         super().__init__(f"first difference at byte {at}{of}{fixed_text_at(expected, at)} "
                          f"({len(printed)} bytes printed, {len(expected)} expected){state}\n"
                          f"  printed:  {around(printed, at)}\n"
@@ -454,8 +466,8 @@ class Result(unittest.TextTestResult):
             cause = (err[0].__name__, tuple(sites[-1:]), str(err[1]).partition("\n")[0])
         self.causes[cause] += 1
         self.ordinals[id(entries[-1])] = (cause, self.causes[cause])
-        self.sites[id(entries[-1])] = ", ".join(
-            f"{os.path.basename(frame.filename)} line {frame.lineno}" for frame in own_frames(err[2]))
+        self.sites[id(entries[-1])] = ", ".join(f"{os.path.basename(frame.filename)} line "
+                                                f"{frame.lineno}" for frame in own_frames(err[2]))
 
     def addSubTest(self, test, subtest, err):
         if err is None:
@@ -521,7 +533,7 @@ class Runner(unittest.TextTestRunner):
         counts = [f"{name}={len(entries)}" for name, entries in [
             ("failures", result.failures), ("errors", result.errors),
             ("skipped", result.skipped)] if entries]
-        self.stream.writeln(f"Ran {result.testsRun} tests in "
+        self.stream.writeln(f"Ran {result.testsRun} test{'s' if result.testsRun != 1 else ''} in "
                             f"{time.perf_counter() - started:.3f}s: "
                             f"{'OK' if result.wasSuccessful() else 'FAILED'}" +
                             (f" ({', '.join(counts)})" if counts else ""))

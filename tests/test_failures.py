@@ -16,9 +16,10 @@ import time
 import unittest
 
 from harness import (COMMAND, COVERAGE, EMULATED, FAILING_CLOSE, FIRST_LINE, PROMPT, RANGE,
-                     RUN_TIMEOUT, SANITIZED, SECOND_LINE, WAIT, WINDOWS, WORKERS, WRITE_TAKING_NOTHING,
-                     TestCase, communicate, error_line, hang, main, own_lines, preloaded, read_all,
-                     read_until, run, run_bounded, sorted_output, start, started_nothing)
+                     RUN_TIMEOUT, SANITIZED, SECOND_LINE, WAIT, WINDOWS, WORKERS,
+                     WRITE_TAKING_NOTHING, TestCase, communicate, error_line, hang, main, own_lines,
+                     preloaded, read_all, read_until, run, run_bounded, sorted_output, start,
+                     started_nothing)
 
 KiB = 1024
 MiB = 1024 * KiB
