@@ -230,7 +230,7 @@ class DialogueTest(TestCase):
                 self.assertEqual(result.stderr, b"")
                 self.assertEqual(result.returncode, 0)
 
-    def test_bad_input_ends_the_run_with_one_error_line(self):
+    def test_bad_input_exits_with_one_error_line(self):
         for stdin, stdout, message in BAD:
             with self.subTest(stdin=stdin):
                 result = run(stdin)

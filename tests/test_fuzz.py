@@ -31,7 +31,7 @@ SHOWN_LENGTH = 32
 
 
 class Failure(Exception):
-    """The run ends here, with this message on standard error."""
+    """The program exits here, with this message on standard error."""
 
 
 def quoted(word):

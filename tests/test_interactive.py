@@ -48,7 +48,7 @@ class PipeTest(TestCase):
         self.process.stdin.write(b"30 10\n")
         time.sleep(0.2)
         self.assertIsNone(self.process.poll(), "exited before the last element")
-        # No end of input: the last element alone must end the run.
+        # No end of input: the last element alone must make the program exit.
         self.process.stdin.write(b"20\n")
         self.assertEqual(wait(self.process, "no end after the last element"), 0)
         self.assertEqual(read_all(out), SECOND_LINE + b"10 20 30 ")
@@ -115,7 +115,7 @@ class ShortWriteTest(TestCase):
         deadline = time.monotonic() + WAIT
         while not condition():
             if process.poll() is not None:
-                raise AssertionError(f"the run ended with status {process.returncode} while the "
+                raise AssertionError(f"the program exited with status {process.returncode} while the "
                                      f"test waited for {what}")
             if time.monotonic() > deadline:
                 raise hang(f"waited {WAIT} s for {what}")

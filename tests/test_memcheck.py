@@ -3,8 +3,8 @@
 and bad, and each failing system call. Any memcheck error fails the test,
 such as an invalid read or a use of an uninitialised value, and so does any
 block still allocated when a successful run ends. A failing run calls exit(3)
-with the storage still allocated, which is fine; a block that nothing points
-to any more is a failure there too."""
+with the array still allocated, which is fine; a block that nothing points to
+any more is a failure there too."""
 
 import concurrent.futures
 import os
@@ -51,7 +51,7 @@ MEMCHECK_TIMEOUT = 2 * RUN_TIMEOUT  # seconds
 
 
 # valgrind itself needs more than 128 MiB of address space; under this limit it
-# starts, and storage for the largest count, 8 GiB, cannot be allocated.
+# starts, and the array for the largest count, 8 GiB, cannot be allocated.
 ADDRESS_SPACE = 512 * 1024 * 1024
 
 
@@ -96,7 +96,7 @@ class MemcheckTest(TestCase):
                  lambda test: {"env": preloaded(test, FAILING_CLOSE)}, 1),
                 ("a failed read", directory, lambda test: {}, 1),
                 ("a seekable input", seekable, lambda test: {}, 0),
-                ("no memory for the storage", b"2147483647 1 2",
+                ("no memory for the array", b"2147483647 1 2",
                  lambda test: {"preexec_fn": short_of_memory}, 1),
             ]:
                 with self.subTest(name):
