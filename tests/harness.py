@@ -267,9 +267,10 @@ def read_until(fd, expected, received=b"", process=None):
         if remaining <= 0:
             raise hang(f"waited {WAIT} s for {expected!r}, got {got!r}{run_state(process)}")
         if not select.select([fd], [], [], min(remaining, POLL))[0]:
-            # A program seen waiting for input, with nothing on its way to the
-            # test, over SETTLE: the input a test sent may still be on its way
-            # to the program, as a pseudo-terminal passes it on a moment later.
+            # Nothing came. A program seen waiting for input all through
+            # SETTLE prints nothing more; SETTLE allows for input that the
+            # test sent and that is still on its way to the program, as a
+            # pseudo-terminal passes it on a moment later.
             if not waiting_for_input(process):
                 waiting_since = None
             elif waiting_since is None:
