@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: MIT
 """Helpers shared by the process-level tests: where the program is, how to run
-it with every wait bounded, and the exact bytes of its dialogue.
+it with every wait bounded, the exact bytes of its dialogue, and how a failure
+is reported: a difference in the bytes with the bytes around it, and the rows
+of a table that fail the same way once, with how many they are.
 
 CMake passes the build in environment variables: INSERTIONSORT (the program),
 INSERTIONSORT_DEVICES (the devices test, which prints the buffer sizes),
@@ -9,6 +11,7 @@ INSERTIONSORT_TARGET_SYSTEM (CMake's name for the target platform) and
 INSERTIONSORT_LINE_END (lf or crlf). Without them, as when a test file is run
 by hand, the tests use build/insertionSort and take it to be a native build."""
 
+import collections
 import os
 import platform
 import re
@@ -19,7 +22,9 @@ import subprocess
 import sys
 import tempfile
 import time
+import traceback
 import unittest
+import warnings
 
 # The program under test: the one CMake names, or build/insertionSort of this
 # repository, whatever the current directory.
@@ -100,6 +105,8 @@ def target_line_end():
     return line_ends[named]
 
 
+# The fixed texts of the dialogue, here alone: every test builds its
+# expectations from them. CONTRIBUTING.md lists the other places that show them.
 PROMPT = b"Enter the number of element: "
 LINE_END = target_line_end()
 FIRST_LINE = b"Input the elements of array" + LINE_END
@@ -244,16 +251,42 @@ def read_chunk(fd, deadline, what):
         return b""
 
 
-def read_until(fd, expected, received=b""):
-    """Reads from fd, within WAIT, until the bytes received end with
-    `expected`; returns them all, `received` included."""
+def read_until(fd, expected, received=b"", process=None):
+    """Reads from fd, within WAIT, the bytes `expected` and no others; returns
+    them after `received`. Bytes other than those expected, or the end of the
+    output before them, fail at once, as a difference. So does a stop short of
+    them while `process`, the program writing fd, waits for input: it would
+    print nothing more. Only a program that does neither within WAIT hangs."""
     deadline = time.monotonic() + WAIT
-    while not received.endswith(expected):
-        chunk = read_chunk(fd, deadline, f"waited for {expected!r}, got {received!r}")
+    got = b""
+    waiting_since = None
+    while got != expected:
+        if not expected.startswith(got):
+            raise Difference(got, expected, " of the output", run_state(process))
+        remaining = deadline - time.monotonic()
+        if remaining <= 0:
+            raise hang(f"waited {WAIT} s for {expected!r}, got {got!r}{run_state(process)}")
+        if not select.select([fd], [], [], min(remaining, POLL))[0]:
+            # Nothing came. A program seen waiting for input all through
+            # SETTLE prints nothing more; SETTLE allows for input that the
+            # test sent and that is still on its way to the program, as a
+            # pseudo-terminal passes it on a moment later.
+            if not waiting_for_input(process):
+                waiting_since = None
+            elif waiting_since is None:
+                waiting_since = time.monotonic()
+            elif time.monotonic() - waiting_since >= SETTLE:
+                raise Difference(got, expected, " of the output", run_state(process))
+            continue
+        waiting_since = None
+        try:
+            chunk = os.read(fd, 1024 * 1024)
+        except OSError:  # a pseudo-terminal whose other side closed
+            chunk = b""
         if not chunk:
-            raise AssertionError(f"output ended before {expected!r}, got {received!r}")
-        received += chunk
-    return received
+            raise Difference(got, expected, " of the output, which ended,", run_state(process))
+        got += chunk
+    return received + got
 
 
 def read_all(fd, timeout=WAIT):
@@ -264,6 +297,248 @@ def read_all(fd, timeout=WAIT):
                                             f"got {received[-200:]!r}"):
         received += chunk
     return received
+
+
+# How often a test that waits for output looks at the program, and how long
+# the program must be seen waiting for input before the test takes it that no
+# more output is coming.
+POLL = 0.05  # seconds
+SETTLE = 1  # second
+# The read system call's number on this machine, as /proc/PID/syscall shows
+# the call that a process waits in. Under qemu-user the emulator makes the
+# host's call itself.
+READ_CALL = {"x86_64": "0", "aarch64": "63"}.get(platform.machine())
+
+
+def waiting_for_input(process):
+    """Whether `process` waits in a read of its standard input, as Linux shows
+    it; False where that cannot be seen, or when no process is given."""
+    if process is None or READ_CALL is None:
+        return False
+    try:
+        with open(f"/proc/{process.pid}/syscall") as call:
+            return call.read().split()[:2] == [READ_CALL, "0x0"]
+    except (OSError, IndexError):
+        return False
+
+
+def run_state(process):
+    """What `process` is doing, to end a failure message with. A program that
+    has just printed is given up to SETTLE to exit or to wait for input."""
+    if process is None:
+        return ""
+    deadline = time.monotonic() + SETTLE
+    while (process.poll() is None and not waiting_for_input(process) and
+           time.monotonic() < deadline):
+        time.sleep(POLL)
+    status = process.poll()
+    if status is not None:
+        return f"; the program has exited, with status {status}"
+    if waiting_for_input(process):
+        return "; the program is still running, waiting for input"
+    return "; the program is still running"
+
+
+# How many bytes a failure shows either side of the first that differs.
+CONTEXT = 40
+
+
+def first_difference(printed, expected):
+    """The offset of the first byte where `printed` and `expected` differ, or
+    where the shorter ends."""
+    return next((at for at, (a, b) in enumerate(zip(printed, expected)) if a != b),
+                min(len(printed), len(expected)))
+
+
+def around(data, at):
+    """repr of the bytes of `data` within CONTEXT of offset `at`, with ... for
+    any cut off."""
+    start = max(0, at - CONTEXT)
+    return (("..." if start else "") + repr(data[start:at + CONTEXT]) +
+            ("..." if at + CONTEXT < len(data) else ""))
+
+
+def fixed_text_at(expected, at):
+    """Where the expected byte at offset `at` comes from, when it is in one of
+    the fixed texts above: the place to change when the text changes."""
+    for name, text in [("PROMPT", PROMPT), ("FIRST_LINE", FIRST_LINE),
+                       ("SECOND_LINE", SECOND_LINE)]:
+        start = expected.find(text, max(0, at - len(text) + 1))
+        if 0 <= start <= at < start + len(text):
+            return f", in {name} of tests/harness.py"
+    return ""
+
+
+def change_at(printed, expected, at):
+    """The least change at offset `at` that takes `expected` to `printed`, as
+    far as the next 16 bytes of both, or both to their ends, can tell: the
+    bytes expected there and those printed instead. A changed text gives every
+    output that shows it the same change, whatever comes before and after it."""
+    for size in range(1, 2 * 16 + 1):
+        for taken in range(max(0, size - 16), min(size, 16) + 1):
+            put = size - taken
+            if printed[at + put:at + put + 16] == expected[at + taken:at + taken + 16]:
+                return ("changed", expected[at:at + taken], printed[at:at + put])
+    return ("differs", expected[at:at + 16], printed[at:at + 16])
+
+
+class Difference(AssertionError):
+    """Bytes other than those expected. Its message shows both around the first
+    byte that differs; its cause is the change there, by which the rows that
+    fail the same way are told."""
+
+    def __init__(self, printed, expected, of="", state="", note=None):
+        at = first_difference(printed, expected)
+        self.cause = change_at(printed, expected, at)
+        super().__init__(f"first difference at byte {at}{of}{fixed_text_at(expected, at)} "
+                         f"({len(printed)} bytes printed, {len(expected)} expected){state}\n"
+                         f"  printed:  {around(printed, at)}\n"
+                         f"  expected: {around(expected, at)}" + (f"\n{note}" if note else ""))
+
+
+class TestCase(unittest.TestCase):
+    """unittest.TestCase whose assertEqual reports bytes, and tuples holding
+    them, as a Difference, never cut short where they differ."""
+
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        self.addTypeEqualityFunc(bytes, self.assert_same_bytes)
+        self.addTypeEqualityFunc(tuple, self.assert_same_tuple)
+
+    def assert_same_bytes(self, first, second, msg=None):
+        if first != second:
+            raise Difference(first, second, note=msg)
+
+    def assert_same_tuple(self, first, second, msg=None):
+        differing = [index for index, (one, other) in enumerate(zip(first, second))
+                     if one != other]
+        in_bytes = [index for index in differing
+                    if isinstance(first[index], bytes) and isinstance(second[index], bytes)]
+        if len(first) != len(second) or not in_bytes:
+            self.assertSequenceEqual(first, second, msg, seq_type=tuple)
+            return
+        # The first bytes that differ are the cause; the other items that
+        # differ are named after them.
+        shown = in_bytes[0]
+        others = [f"item {index} differs too, at byte "
+                  f"{first_difference(first[index], second[index])}" if index in in_bytes
+                  else f"item {index} is {first[index]!r}, expected {second[index]!r}"
+                  for index in differing if index != shown]
+        note = "; ".join(others + ([msg] if msg else [])) or None
+        raise Difference(first[shown], second[shown], f" of item {shown} of {len(first)}",
+                         note=note)
+
+
+# How many failing rows of one cause a group shows whole; of the rest it
+# tells only how many they are.
+SHOWN_ROWS = 2
+# The longest name of a row that a failure shows, its input cut past this.
+NAME_LENGTH = 200
+UNITTEST_FOLDER = os.path.dirname(unittest.__file__)
+
+
+def own_frames(traceback_object):
+    """The frames of a failure in the test files, without the harness's or
+    unittest's own."""
+    return [frame for frame in traceback.extract_tb(traceback_object)
+            if frame.filename != __file__ and not frame.filename.startswith(UNITTEST_FOLDER)]
+
+
+class Result(unittest.TextTestResult):
+    """A test result that counts every failing row and shows the first
+    SHOWN_ROWS of each cause whole, then one line for the rest. A failure is
+    shown in a few lines: the row and where in the test file it failed, then
+    the message. Without -v it writes no progress line: the summary has the
+    counts, and CTest shows the output only at the end. With -v, a test whose
+    rows fail is marked once."""
+
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        self.dots = False
+        self.causes = collections.Counter()  # failures of each cause
+        self.ordinals = {}  # id of each failure entry: its cause and its place among them
+        self.marked = set()  # tests marked failing with -v
+        self.sites = {}  # id of each failure entry: where in the test files it failed
+
+    def record(self, entries, err):
+        cause = getattr(err[1], "cause", None)
+        if cause is None:
+            sites = [(frame.filename, frame.lineno) for frame in own_frames(err[2])]
+            cause = (err[0].__name__, tuple(sites[-1:]), str(err[1]).partition("\n")[0])
+        self.causes[cause] += 1
+        self.ordinals[id(entries[-1])] = (cause, self.causes[cause])
+        self.sites[id(entries[-1])] = ", ".join(f"{os.path.basename(frame.filename)} line "
+                                                f"{frame.lineno}" for frame in own_frames(err[2]))
+
+    def addSubTest(self, test, subtest, err):
+        if err is None:
+            super().addSubTest(test, subtest, err)
+            return
+        failed = issubclass(err[0], subtest.failureException)
+        if self.showAll and test.id() not in self.marked:
+            self.marked.add(test.id())
+            self._write_status(test, "FAIL" if failed else "ERROR")
+        unittest.TestResult.addSubTest(self, test, subtest, err)
+        self.record(self.failures if failed else self.errors, err)
+
+    def addFailure(self, test, err):
+        super().addFailure(test, err)
+        self.record(self.failures, err)
+
+    def addError(self, test, err):
+        super().addError(test, err)
+        self.record(self.errors, err)
+
+    def getDescription(self, test):
+        name = str(test)
+        return name if len(name) <= NAME_LENGTH else name[:NAME_LENGTH] + "...)"
+
+    def _exc_info_to_string(self, err, test):
+        if not issubclass(err[0], test.failureException):
+            return super()._exc_info_to_string(err, test)
+        return str(err[1])
+
+    def printErrorList(self, flavour, errors):
+        for entry in errors:
+            test, text = entry
+            cause, ordinal = self.ordinals.get(id(entry), (None, 1))
+            if ordinal > SHOWN_ROWS:
+                continue
+            at = f", at {self.sites[id(entry)]}" if flavour == "FAIL" else ""
+            self.stream.writeln(f"{flavour}: {self.getDescription(test)}{at}")
+            self.stream.writeln(text.rstrip("\n"))
+            if ordinal == SHOWN_ROWS and self.causes[cause] > SHOWN_ROWS:
+                self.stream.writeln(f"and {self.causes[cause] - SHOWN_ROWS} more rows fail the "
+                                    "same way")
+        self.stream.flush()
+
+
+class Runner(unittest.TextTestRunner):
+    """unittest's runner with Result, and its summary in one line."""
+
+    resultclass = Result
+
+    def run(self, test):
+        result = self._makeResult()
+        unittest.registerResult(result)
+        started = time.perf_counter()
+        with warnings.catch_warnings():
+            if self.warnings:
+                warnings.simplefilter(self.warnings)
+            result.startTestRun()
+            try:
+                test(result)
+            finally:
+                result.stopTestRun()
+        result.printErrors()
+        counts = [f"{name}={len(entries)}" for name, entries in [
+            ("failures", result.failures), ("errors", result.errors),
+            ("skipped", result.skipped)] if entries]
+        self.stream.writeln(f"Ran {result.testsRun} test{'s' if result.testsRun != 1 else ''} in "
+                            f"{time.perf_counter() - started:.3f}s: "
+                            f"{'OK' if result.wasSuccessful() else 'FAILED'}" +
+                            (f" ({', '.join(counts)})" if counts else ""))
+        return result
 
 
 # C sources of libraries that tests preload into a run, built for the host's
@@ -323,9 +598,10 @@ def preloaded(test, source):
 
 
 def main(cannot_run=None):
-    """Runs the calling file's tests, or, when `cannot_run` gives a reason why
-    none of them can run here, exits with the status CTest reports as skipped."""
+    """Runs the calling file's tests, reported through Result, or, when
+    `cannot_run` gives a reason why none of them can run here, exits with the
+    status CTest reports as skipped."""
     if cannot_run:
         print(f"skipped: {cannot_run}", file=sys.stderr)
         sys.exit(int(os.environ.get("INSERTIONSORT_SKIPPED_STATUS", "77")))
-    unittest.main()
+    unittest.main(module="__main__", testRunner=Runner)

@@ -2,10 +2,8 @@
 """The dialogue byte for byte: good input, with the white space and signs that
 `std::cin >> value` accepts for an int, and every kind of bad input."""
 
-import unittest
-
-from harness import (EMULATED, FIRST_LINE, PROMPT, RANGE, WINDOWS, buffer_sizes, error_line, run,
-                     sorted_output)
+from harness import (EMULATED, FIRST_LINE, PROMPT, RANGE, WINDOWS, TestCase, buffer_sizes,
+                     error_line, main, run, sorted_output)
 
 INT_MAX = 2**31 - 1
 INT_MIN = -(2**31)
@@ -223,7 +221,7 @@ BAD = [
 ]
 
 
-class DialogueTest(unittest.TestCase):
+class DialogueTest(TestCase):
     def test_good_input_is_sorted_and_printed(self):
         for stdin, numbers in GOOD:
             with self.subTest(stdin=stdin):
@@ -232,7 +230,7 @@ class DialogueTest(unittest.TestCase):
                 self.assertEqual(result.stderr, b"")
                 self.assertEqual(result.returncode, 0)
 
-    def test_bad_input_ends_the_run_with_one_error_line(self):
+    def test_bad_input_exits_with_one_error_line(self):
         for stdin, stdout, message in BAD:
             with self.subTest(stdin=stdin):
                 result = run(stdin)
@@ -246,4 +244,4 @@ class DialogueTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    main()

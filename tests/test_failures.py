@@ -15,10 +15,11 @@ import threading
 import time
 import unittest
 
-from harness import (COMMAND, COVERAGE, EMULATED, FAILING_CLOSE, FIRST_LINE, PROMPT, RUN_TIMEOUT,
-                     SANITIZED, SECOND_LINE, WAIT, WINDOWS, WORKERS, WRITE_TAKING_NOTHING,
-                     communicate, error_line, hang, own_lines, preloaded, read_all, read_until, run,
-                     run_bounded, sorted_output, start, started_nothing)
+from harness import (COMMAND, COVERAGE, EMULATED, FAILING_CLOSE, FIRST_LINE, PROMPT, RANGE,
+                     RUN_TIMEOUT, SANITIZED, SECOND_LINE, WAIT, WINDOWS, WORKERS,
+                     WRITE_TAKING_NOTHING, TestCase, communicate, error_line, hang, main, own_lines,
+                     preloaded, read_all, read_until, run, run_bounded, sorted_output, start,
+                     started_nothing)
 
 KiB = 1024
 MiB = 1024 * KiB
@@ -115,8 +116,8 @@ def full_non_blocking_pipe(test):
     return write_end
 
 
-class DeadOutputTest(unittest.TestCase):
-    def test_a_dead_output_ends_the_run_at_the_prompt(self):
+class FailingOutputTest(TestCase):
+    def test_an_output_that_fails_makes_the_program_exit_at_the_prompt(self):
         full = os.open("/dev/full", os.O_WRONLY)
         self.addCleanup(os.close, full)
         unread_read_end, unread = os.pipe()
@@ -139,7 +140,7 @@ class DeadOutputTest(unittest.TestCase):
              "cannot write the output: Resource temporarily unavailable"),
             ("no reader, SIGPIPE ignored", unread, ignore_sigpipe, None, 1,
              "cannot write the output: " + BROKEN_PIPE),
-            # As with the standard tools, SIGPIPE ends the run silently. Windows
+            # As with the standard tools, SIGPIPE kills the program silently. Windows
             # has no SIGPIPE, so there the write fails like any other.
             ("no reader", unread, None, None,
              *((1, "cannot write the output: " + BROKEN_PIPE) if WINDOWS
@@ -151,7 +152,7 @@ class DeadOutputTest(unittest.TestCase):
                 process = start(COMMAND, stdin=idle_input(self), stdout=stdout,
                                 stderr=subprocess.PIPE, preexec_fn=preexec_fn, env=env)
                 with process:
-                    _, stderr = communicate(process, f"no end with the output dead ({name})")
+                    _, stderr = communicate(process, f"no exit with the output failing ({name})")
                 self.assertEqual(process.returncode, status)
                 self.assertEqual(stderr, error_line(message) if message else b"")
 
@@ -183,8 +184,8 @@ class DeadOutputTest(unittest.TestCase):
                          error_line("cannot write the output: Input/output error"))
         self.assertEqual(result.returncode, 1)
 
-    def test_a_reader_that_leaves_ends_the_run_at_the_next_line(self):
-        # The reader reads each line shown before it leaves.
+    def test_a_reader_that_closes_the_pipe_makes_the_program_exit_at_the_next_line(self):
+        # The reader reads each line shown before it closes the pipe.
         for before_leaving, after_leaving in [
             # The bad element is never read.
             ([(PROMPT, b"")], b"2 9 x"),
@@ -195,17 +196,18 @@ class DeadOutputTest(unittest.TestCase):
                                 stderr=subprocess.PIPE, preexec_fn=ignore_sigpipe)
                 self.addCleanup(kill_and_wait, process)
                 for shown, typed in before_leaving:
-                    self.assertEqual(read_until(process.stdout.fileno(), shown), shown)
+                    self.assertEqual(read_until(process.stdout.fileno(), shown, process=process),
+                                     shown)
                     process.stdin.write(typed)
                     process.stdin.flush()
                 process.stdout.close()
-                _, stderr = communicate(process, "the run went on with its reader gone",
-                                        after_leaving)
+                _, stderr = communicate(process, "the program kept running after its reader "
+                                        "closed the pipe", after_leaving)
                 self.assertEqual(stderr, error_line("cannot write the output: " + BROKEN_PIPE))
                 self.assertEqual(process.returncode, 1)
 
 
-class ReadErrorTest(unittest.TestCase):
+class ReadErrorTest(TestCase):
     def test_a_failed_read_names_its_reason(self):
         directory = os.open("/", os.O_RDONLY)
         self.addCleanup(os.close, directory)
@@ -235,9 +237,9 @@ class ReadErrorTest(unittest.TestCase):
 
 
 @unittest.skipIf(SANITIZED, "the sanitizer runtimes need address space of their own")
-class MemoryTest(unittest.TestCase):
+class MemoryTest(TestCase):
     @unittest.skipIf(EMULATED, EMULATOR_MEMORY)
-    def test_storage_that_cannot_be_allocated_is_an_error_not_a_crash(self):
+    def test_an_array_that_cannot_be_allocated_is_an_error_not_a_crash(self):
         result = run(b"100000000\n1 2 3\n", preexec_fn=address_space_limit(256 * MiB))
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stdout, PROMPT)
@@ -271,14 +273,14 @@ class MemoryTest(unittest.TestCase):
         self.assertEqual(crashes, [], "(limit in KiB, status, standard error)")
 
     @unittest.skipIf(EMULATED, EMULATOR_MEMORY)
-    def test_memory_short_after_the_storage_is_an_error_not_a_crash(self):
-        # Under a limit just above what an empty run needs, counts from storage
-        # that fits easily to storage that does not fit. The storage is the only
+    def test_memory_short_after_the_array_is_an_error_not_a_crash(self):
+        # Under a limit just above what an empty run needs, counts from an array
+        # that fits easily to an array that does not fit. The array is the only
         # allocation, so each run either prints the whole list or fails at the
-        # storage, before reading the numbers; none fails after printing the
-        # line before the list.
+        # array, before reading the numbers; none fails after printing the line
+        # before the list.
         limit = least_limit(b"0", lambda status: status == 0, 16 * KiB) + 64 * KiB
-        storage_failure = (1, PROMPT, error_line("not enough memory for N elements"))
+        array_failure = (1, PROMPT, error_line("not enough memory for N elements"))
         outcomes = set()
         for count in range(0, 80_000, 2048):
             result = run(b"%d " % count + b"7 " * count, preexec_fn=address_space_limit(limit))
@@ -289,10 +291,10 @@ class MemoryTest(unittest.TestCase):
                 self.assertNotIn(SECOND_LINE, result.stdout,
                                  f"failed after the line before the list, at count {count}: "
                                  f"{result.stderr!r}")
-                self.assertEqual(outcome, storage_failure, count)
+                self.assertEqual(outcome, array_failure, count)
             outcomes.add(outcome[0] if outcome[0] == 0 else outcome)
         self.assertIn(0, outcomes, "the sweep must pass through runs that fit")
-        self.assertIn(storage_failure, outcomes, "and through storage that does not fit")
+        self.assertIn(array_failure, outcomes, "and through an array that does not fit")
 
     @unittest.skipIf(EMULATED and not WINDOWS, "qemu-user keeps records of its own for every page "
                      "the program maps, so its peak is not the program's")
@@ -308,7 +310,7 @@ class MemoryTest(unittest.TestCase):
 @unittest.skipIf(SANITIZED, "the sanitizer runtimes need a stack of their own")
 @unittest.skipIf(EMULATED, "the limit is on the emulator's own stack, while the program runs on "
                  "one that qemu-user or wine allocates")
-class SmallStackTest(unittest.TestCase):
+class SmallStackTest(TestCase):
     def test_every_path_runs_in_a_small_stack(self):
         def small_stack(also=lambda: None):
             def limit():
@@ -332,7 +334,7 @@ class SmallStackTest(unittest.TestCase):
             (b"2 1 x", subprocess.PIPE, small_stack(), None, 1,
              error_line('element 2 of 2 is not a whole number: "x"')),
             (b"2 1 -2147483649", subprocess.PIPE, small_stack(), None, 1,
-             error_line("element 2 of 2 is out of range (-2147483648 to 2147483647)")),
+             error_line(f"element 2 of 2 is out of range {RANGE}")),
             (b"3 1", subprocess.PIPE, small_stack(), None, 1,
              error_line("input ended after 1 of 3 elements")),
             (directory, subprocess.PIPE, small_stack(), None, 1,
@@ -356,9 +358,9 @@ class SmallStackTest(unittest.TestCase):
                     self.assertEqual(result.stdout, sorted_output(map(int, stdin.split()[1:])))
 
 
-class ErrorStreamTest(unittest.TestCase):
-    def test_a_failing_standard_error_still_ends_the_run(self):
-        # The error line has nowhere to go, and the run still ends with status
+class ErrorStreamTest(TestCase):
+    def test_the_program_exits_when_standard_error_fails(self):
+        # The error line has nowhere to go, and the program still exits with status
         # 1: only a write interrupted by a signal is retried.
         full = os.open("/dev/full", os.O_WRONLY)
         self.addCleanup(os.close, full)
@@ -474,4 +476,4 @@ def run_with_peak_memory(stdin):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    main()

@@ -15,10 +15,9 @@ import re
 import sys
 import tempfile
 import time
-import unittest
 
-from harness import (FIRST_LINE, PROMPT, RANGE, WORKERS, error_line, own_lines, run,
-                     sorted_output, started_nothing)
+from harness import (FIRST_LINE, PROMPT, RANGE, WORKERS, TestCase, error_line, main, own_lines,
+                     run, sorted_output, started_nothing)
 
 INT_MIN, INT_MAX = -(2**31), 2**31 - 1
 SEED = int(os.environ.get("INSERTIONSORT_FUZZ_SEED", "20261222"))
@@ -32,7 +31,7 @@ SHOWN_LENGTH = 32
 
 
 class Failure(Exception):
-    """The run ends here, with this message on standard error."""
+    """The program exits here, with this message on standard error."""
 
 
 def quoted(word):
@@ -189,7 +188,7 @@ def run_given_whole(seed_and_input):
     return result
 
 
-class DifferentialTest(unittest.TestCase):
+class DifferentialTest(TestCase):
     def test_program_agrees_with_the_model(self):
         started = time.monotonic()
         seeds = range(SEED, SEED + CASES)
@@ -207,4 +206,4 @@ class DifferentialTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    main()

@@ -15,9 +15,9 @@ import termios
 import time
 import unittest
 
-from harness import (COMMAND, FIRST_LINE, PROMPT, SECOND_LINE, SLOWDOWN, WAIT, WINDOWS,
-                     buffer_sizes, communicate, error_line, hang, read_all, read_until,
-                     sorted_output, start, started_nothing, wait)
+from harness import (COMMAND, FIRST_LINE, PROMPT, RANGE, SECOND_LINE, SLOWDOWN, WAIT, WINDOWS,
+                     TestCase, buffer_sizes, communicate, error_line, hang, main, read_all,
+                     read_until, sorted_output, start, started_nothing, wait)
 
 READ_SIZE = buffer_sizes()["inputBufferSize"]  # the most the program takes in one read
 # Linux's value, for Python before 3.10, whose fcntl does not name it.
@@ -30,31 +30,32 @@ def at_read_ends(data):
     return [data[start:start + READ_SIZE] for start in range(0, len(data), READ_SIZE)]
 
 
-class PipeTest(unittest.TestCase):
+class PipeTest(TestCase):
     def setUp(self):
         self.process = start(COMMAND, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, bufsize=0)
         self.addCleanup(self.process.stdin.close)
         self.addCleanup(self.process.stderr.close)
         self.addCleanup(self.process.stdout.close)
+        self.addCleanup(self.process.wait)
         self.addCleanup(self.process.kill)
 
     def test_each_line_is_shown_before_the_program_waits(self):
         out = self.process.stdout.fileno()
-        self.assertEqual(read_until(out, PROMPT), PROMPT)
+        self.assertEqual(read_until(out, PROMPT, process=self.process), PROMPT)
         self.process.stdin.write(b"3\n")
-        self.assertEqual(read_until(out, FIRST_LINE), FIRST_LINE)
+        self.assertEqual(read_until(out, FIRST_LINE, process=self.process), FIRST_LINE)
         self.process.stdin.write(b"30 10\n")
         time.sleep(0.2)
         self.assertIsNone(self.process.poll(), "exited before the last element")
-        # No end of input: the last element alone must end the run.
+        # No end of input: the last element alone must make the program exit.
         self.process.stdin.write(b"20\n")
         self.assertEqual(wait(self.process, "no end after the last element"), 0)
         self.assertEqual(read_all(out), SECOND_LINE + b"10 20 30 ")
 
     def test_an_error_is_shown_at_once_without_the_end_of_input(self):
         out = self.process.stdout.fileno()
-        read_until(out, PROMPT)
+        read_until(out, PROMPT, process=self.process)
         self.process.stdin.write(b"2\n7 oops\n")
         self.assertEqual(wait(self.process, "still waiting after the bad word"), 1)
         self.assertEqual(read_all(out), FIRST_LINE)
@@ -66,7 +67,7 @@ class PipeTest(unittest.TestCase):
                  "program sees it")
 @unittest.skipIf(not os.path.exists("/proc/self/stat"),
                  "no /proc/PID/stat to tell when the program waits in a write")
-class ShortWriteTest(unittest.TestCase):
+class ShortWriteTest(TestCase):
     """A write to a pipe may take part of its bytes and return, as it does when
     a stop signal reaches a program that waits for room in the pipe. The
     program must go on with exactly the bytes the write did not take."""
@@ -114,7 +115,7 @@ class ShortWriteTest(unittest.TestCase):
         deadline = time.monotonic() + WAIT
         while not condition():
             if process.poll() is not None:
-                raise AssertionError(f"the run ended with status {process.returncode} while the "
+                raise AssertionError(f"the program exited with status {process.returncode} while the "
                                      f"test waited for {what}")
             if time.monotonic() > deadline:
                 raise hang(f"waited {WAIT} s for {what}")
@@ -135,13 +136,13 @@ def state(process):
         return stat.read().rpartition(")")[2].split()[0]
 
 
-class HeldOpenInputTest(unittest.TestCase):
+class HeldOpenInputTest(TestCase):
     """Input whose writer keeps the pipe open and waits for the answer. A bad
     word, or a number that no further digit can bring back into range, must
     be reported at once from what was sent; a number still in range must wait
     for its next byte, which may be another digit."""
 
-    OUT_OF_RANGE = "is out of range (-2147483648 to 2147483647)"
+    OUT_OF_RANGE = f"is out of range {RANGE}"
     BAD_WORDS = [
         (b"2\n5 x", 'element 2 of 2 is not a whole number: "x"'),
         (b"abc", 'the number of elements is not a whole number: "abc"'),
@@ -171,6 +172,7 @@ class HeldOpenInputTest(unittest.TestCase):
         self.addCleanup(process.stdout.close)
         self.addCleanup(process.stderr.close)
         self.addCleanup(process.stdin.close)
+        self.addCleanup(process.wait)
         self.addCleanup(process.kill)
         process.stdin.write(sent)
         process.stdin.flush()
@@ -199,7 +201,7 @@ class HeldOpenInputTest(unittest.TestCase):
 @unittest.skipIf(WINDOWS, "wine's reads of a socket for a Windows program wait on past an empty "
                  "record")
 @unittest.skipIf(not hasattr(socket, "SOCK_SEQPACKET"), "this system has no packet sockets")
-class EmptyRecordTest(unittest.TestCase):
+class EmptyRecordTest(TestCase):
     """An input that returns an empty read before its writer is done, as an
     empty record of a packet socket does. To the program that is the end of
     the input: it takes it as the end once and reads nothing after it."""
@@ -230,7 +232,7 @@ class EmptyRecordTest(unittest.TestCase):
 
 
 @unittest.skipIf(not hasattr(socket, "SOCK_SEQPACKET"), "this system has no packet sockets")
-class PieceByPieceTest(unittest.TestCase):
+class PieceByPieceTest(TestCase):
     """Numbers split across reads of the input. Each piece is one record of a
     packet socket, which one read returns whole and alone, so that each read
     ends where the case says, whatever the timing."""
@@ -251,10 +253,10 @@ class PieceByPieceTest(unittest.TestCase):
         # path looks at after the sign, and go on in the next read.
         ([b"1 -000000000000001", b"2"], 0, sorted_output([-12]), None),
         ([b"1 214748364", b"8"], 1, PROMPT + FIRST_LINE,
-         "element 1 of 1 is out of range (-2147483648 to 2147483647)"),
+         f"element 1 of 1 is out of range {RANGE}"),
         # Far out of range, however the pieces fall.
         ([b"1 " + b"9" * 15, b"9" * 20 + b" "], 1, PROMPT + FIRST_LINE,
-         "element 1 of 1 is out of range (-2147483648 to 2147483647)"),
+         f"element 1 of 1 is out of range {RANGE}"),
         ([b"1 -", b"x"], 1, PROMPT + FIRST_LINE, 'element 1 of 1 is not a whole number: "-x"'),
     ] + [
         # A number that starts just before the buffer is refilled, at each offset.
@@ -302,34 +304,46 @@ class PieceByPieceTest(unittest.TestCase):
                                  (status, stdout, error_line(message) if message else b""))
 
 
+def on_screen(output):
+    """`output` as a terminal shows it, each line end taken to CR LF, as a
+    terminal does with the program's output and with the echo of typed keys."""
+    return output.replace(b"\n", b"\r\n")
+
+
+def echoed(keys):
+    """What a terminal shows of typed `keys`: all but Ctrl-D, which it takes as
+    the end of the input and does not echo."""
+    return on_screen(keys.replace(b"\x04", b""))
+
+
 @unittest.skipIf(WINDOWS, "a Windows program under wine sees wine's console, not the terminal")
-class TerminalTest(unittest.TestCase):
+class TerminalTest(TestCase):
     """The screen a person sees: the program's output and the terminal's echo."""
 
     def type_session(self, keystrokes):
-        """Types each (awaited output, keys) pair once the output has shown;
-        returns the whole screen and the exit status."""
+        """Types each (awaited output, keys) pair once the output has shown,
+        exactly, after the echo of the keys before; returns the whole screen
+        and the exit status."""
         primary, secondary = pty.openpty()
         process = start(COMMAND, stdin=secondary, stdout=secondary, stderr=secondary,
                         close_fds=True)
         os.close(secondary)
         self.addCleanup(os.close, primary)
+        self.addCleanup(process.wait)
         self.addCleanup(process.kill)
-        screen = b""
+        screen = echo = b""
         for awaited, keys in keystrokes:
-            screen = read_until(primary, awaited, screen)
+            screen = read_until(primary, echo + awaited, screen, process)
             os.write(primary, keys)
+            echo = echoed(keys)
         screen += read_all(primary)
         return screen, wait(process, "no end after the last keys")
 
     def test_a_typed_list_is_sorted_on_screen(self):
-        screen, status = self.type_session([(b"element: ", b"3\n"),
-                                            (b"array\r\n", b"3 1 2\n")])
-        self.assertEqual(screen, b"Enter the number of element: 3\r\n"
-                                 b"Input the elements of array\r\n"
-                                 b"3 1 2\r\n"
-                                 b"printing the sorted array\r\n"
-                                 b"1 2 3 ")
+        screen, status = self.type_session([(PROMPT, b"3\n"),
+                                            (on_screen(FIRST_LINE), b"3 1 2\n")])
+        self.assertEqual(screen, on_screen(PROMPT + b"3\n" + FIRST_LINE + b"3 1 2\n" + SECOND_LINE +
+                                           b"1 2 3 "))
         self.assertEqual(status, 0)
 
     def test_the_end_of_input_is_waited_for_once(self):
@@ -341,10 +355,9 @@ class TerminalTest(unittest.TestCase):
             (b"+\x04\x04", None, 'the number of elements is not a whole number: "+"'),
         ]:
             with self.subTest(count=count, keys=keys):
-                typed = [(b"element: ", count)] + ([(b"array\r\n", keys)] if keys else [])
+                typed = [(PROMPT, count)] + ([(on_screen(FIRST_LINE), keys)] if keys else [])
                 screen, status = self.type_session(typed)
-                self.assertTrue(screen.endswith(b"insertionSort: " + message.encode() + b"\r\n"),
-                                screen)
+                self.assertTrue(screen.endswith(on_screen(error_line(message))), screen)
                 self.assertEqual(status, 1)
 
     def test_ending_the_input_early_is_reported(self):
@@ -353,15 +366,14 @@ class TerminalTest(unittest.TestCase):
         # typed after it.
         for keys in [b"1 2\n\x04", b"1 2\x04\x04", b"1 2\x04\x043\n"]:
             with self.subTest(keys=keys):
-                screen, status = self.type_session([(b"element: ", b"3\n"),
-                                                    (b"array\r\n", keys)])
-                self.assertTrue(screen.startswith(b"Enter the number of element: 3\r\n"
-                                                  b"Input the elements of array\r\n1 2"),
-                                screen)
-                self.assertTrue(screen.endswith(b"insertionSort: input ended after 2 of 3 "
-                                                b"elements\r\n"), screen)
+                screen, status = self.type_session([(PROMPT, b"3\n"),
+                                                    (on_screen(FIRST_LINE), keys)])
+                self.assertTrue(screen.startswith(on_screen(PROMPT + b"3\n" + FIRST_LINE) +
+                                                  b"1 2"), screen)
+                self.assertTrue(screen.endswith(on_screen(error_line("input ended after 2 of 3 "
+                                                                     "elements"))), screen)
                 self.assertEqual(status, 1)
 
 
 if __name__ == "__main__":
-    unittest.main()
+    main()

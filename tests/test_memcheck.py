@@ -3,8 +3,8 @@
 and bad, and each failing system call. Any memcheck error fails the test,
 such as an invalid read or a use of an uninitialised value, and so does any
 block still allocated when a successful run ends. A failing run calls exit(3)
-with the storage still allocated, which is fine; a block that nothing points
-to any more is a failure there too."""
+with the array still allocated, which is fine; a block that nothing points to
+any more is a failure there too."""
 
 import concurrent.futures
 import os
@@ -16,7 +16,7 @@ import unittest
 
 import harness
 from harness import (EMULATED, FAILING_CLOSE, PROGRAM, RUN_TIMEOUT, SANITIZED, WORKERS,
-                     WRITE_TAKING_NOTHING, preloaded, run_bounded)
+                     WRITE_TAKING_NOTHING, TestCase, preloaded, run_bounded)
 
 VALGRIND_ERROR = 99
 CANNOT_RUN = ("valgrind cannot run a sanitized program" if SANITIZED
@@ -51,7 +51,7 @@ MEMCHECK_TIMEOUT = 2 * RUN_TIMEOUT  # seconds
 
 
 # valgrind itself needs more than 128 MiB of address space; under this limit it
-# starts, and storage for the largest count, 8 GiB, cannot be allocated.
+# starts, and the array for the largest count, 8 GiB, cannot be allocated.
 ADDRESS_SPACE = 512 * 1024 * 1024
 
 
@@ -72,7 +72,7 @@ def memcheck(stdin, status, stdout=subprocess.DEVNULL, **kwargs):
 
 
 @unittest.skipIf(CANNOT_RUN, CANNOT_RUN)
-class MemcheckTest(unittest.TestCase):
+class MemcheckTest(TestCase):
     def test_every_path_is_clean(self):
         with concurrent.futures.ThreadPoolExecutor(max_workers=WORKERS) as pool:
             results = list(pool.map(memcheck, *zip(*RUNS)))
@@ -96,7 +96,7 @@ class MemcheckTest(unittest.TestCase):
                  lambda test: {"env": preloaded(test, FAILING_CLOSE)}, 1),
                 ("a failed read", directory, lambda test: {}, 1),
                 ("a seekable input", seekable, lambda test: {}, 0),
-                ("no memory for the storage", b"2147483647 1 2",
+                ("no memory for the array", b"2147483647 1 2",
                  lambda test: {"preexec_fn": short_of_memory}, 1),
             ]:
                 with self.subTest(name):

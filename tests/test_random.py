@@ -2,9 +2,8 @@
 """Seeded random lists through the program, against Python's own sort."""
 
 import random
-import unittest
 
-from harness import run, sorted_output
+from harness import TestCase, main, run, sorted_output
 
 INT_MIN, INT_MAX = -(2**31), 2**31 - 1
 SEPARATORS = [b" ", b"\n", b"\t", b"\r\n", b"  \v", b"\f", b"\n\n"]
@@ -23,7 +22,7 @@ def random_list(rng):
     return numbers
 
 
-class RandomListTest(unittest.TestCase):
+class RandomListTest(TestCase):
     def test_random_lists_come_out_sorted(self):
         for seed in range(120):
             rng = random.Random(seed)
@@ -46,4 +45,4 @@ class RandomListTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    main()

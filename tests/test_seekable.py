@@ -12,8 +12,8 @@ import tempfile
 import time
 import unittest
 
-from harness import (COMMAND, WAIT, buffer_sizes, error_line, hang, preloaded, read_all, run,
-                     sorted_output, start, wait)
+from harness import (COMMAND, WAIT, TestCase, buffer_sizes, error_line, hang, main, preloaded,
+                     read_all, run, sorted_output, start, wait)
 
 MiB = 1024 * 1024
 PADDING = buffer_sizes()["inputBufferSize"]  # the most the program takes in one read
@@ -22,7 +22,7 @@ PADDING = buffer_sizes()["inputBufferSize"]  # the most the program takes in one
 # descriptor named in SEEK_ASKED, then waits for a byte on the one named in
 # SEEK_LET before it seeks. While it waits, the test can see whether standard
 # output is still open.
-HELD_SEEK = r"""
+WAITING_LSEEK = r"""
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdlib.h>
@@ -41,7 +41,7 @@ off_t lseek(int descriptor, off_t offset, int whence) {
 """
 
 
-class SeekableInputTest(unittest.TestCase):
+class SeekableInputTest(TestCase):
     def test_the_rest_of_the_file_is_left_for_the_next_reader(self):
         for stdin, numbers, rest in [
             (b"2 5 8 rest\n", [5, 8], b" rest\n"),
@@ -80,13 +80,13 @@ class SeekableInputTest(unittest.TestCase):
                 self.assertEqual(read_all(shared.fileno()), rest)
 
     def test_the_rest_is_there_once_the_output_ends(self):
-        # A caller may take the end of the output for the end of the run and
-        # read on in the file at once, so the offset must be stepped back
-        # before standard output is closed. The seek waits until the test lets
-        # it go, which the test does only while the output is still open. Were
-        # the output closed first, the test would read the file while the
+        # A caller may take the end of the output for the program's exit and
+        # read on in the file at once, so the offset must be moved back before
+        # standard output is closed. The lseek waits until the test lets it
+        # continue, which the test does only while the output is still open.
+        # Were the output closed first, the test would read the file while the
         # offset is still at the end of what the program read.
-        env = preloaded(self, HELD_SEEK)
+        env = preloaded(self, WAITING_LSEEK)
         asked, asking = os.pipe()
         letting, let = os.pipe()
         self.addCleanup(os.close, asked)
@@ -106,22 +106,23 @@ class SeekableInputTest(unittest.TestCase):
             self.addCleanup(process.wait)
             self.addCleanup(process.kill)
             try:
-                output = self.read_output_letting_the_seek_go(process.stdout.fileno(), asked, let)
+                output = self.read_output_letting_the_lseek_continue(process.stdout.fileno(), asked,
+                                                                  let)
                 rest = os.read(shared.fileno(), 1024)
             finally:
-                # A seek still waiting goes on; a program that has ended has
+                # An lseek still waiting continues; a program that has exited has
                 # closed the pipe's other end.
                 with contextlib.suppress(BrokenPipeError):
                     os.write(let, b"\0")
-            status = wait(process, "no end after the seek was let go")
+            status = wait(process, "no exit after the lseek was allowed to continue")
         self.assertEqual((status, output, process.stderr.read()), (0, sorted_output([5, 8]), b""))
-        self.assertEqual(rest, b" rest\n", "the output ended before the offset was stepped back")
+        self.assertEqual(rest, b" rest\n", "the output ended before the offset was moved back")
 
     @staticmethod
-    def read_output_letting_the_seek_go(output, asked, let):
-        """Reads `output` to its end, within WAIT, and lets the held seek go
-        when it asks while the output has nothing more to give. Output comes
-        first, so a seek that asks after the output has ended is not let go."""
+    def read_output_letting_the_lseek_continue(output, asked, let):
+        """Reads `output` to its end, within WAIT, and lets the waiting lseek
+        continue when it asks while the output has nothing more to give. Output
+        comes first, so an lseek that asks after the output has ended waits."""
         deadline = time.monotonic() + WAIT
         received = b""
         while True:
@@ -151,4 +152,4 @@ class SeekableInputTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    main()
