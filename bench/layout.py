@@ -15,7 +15,7 @@ one is slower than --limit times the textbook loop.
 Every build is timed with GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX512F,-AVX2 in
 its environment, the textbook loop's too, so that the program runs the plain
 scan rather than the widest the processor has; the timing exits 2 where the
-build's insertionSortDevices says the program would still run another. The
+build's insertionSortFastPaths says the program would still run another. The
 AVX2 and AVX-512 scans, functions of their own, are neither found nor judged:
 the rule was measured on the plain scan's loop, not on theirs, and their
 speed is for bench/run.py to show.
@@ -194,14 +194,14 @@ def unjudged(build):
 
 def check_plain_scan(build):
     """Exits with status 2 and one line unless the program runs the plain scan
-    with PLAIN_SCAN in its environment, as the build's devices' test tells."""
-    devices = os.path.join(build, "tests", "insertionSortDevices")
-    answer = subprocess.run([devices, "scan", "plain"], capture_output=True, text=True,
+    with PLAIN_SCAN in its environment, as the build's fast paths' test tells."""
+    fast_paths = os.path.join(build, "tests", "insertionSortFastPaths")
+    answer = subprocess.run([fast_paths, "scan", "plain"], capture_output=True, text=True,
                             env=dict(os.environ, **PLAIN_SCAN))
     if answer.returncode != 0:
         said = (answer.stdout or answer.stderr).strip() or f"status {answer.returncode}"
         print(f"layout: not timed: with GLIBC_TUNABLES={PLAIN_SCAN['GLIBC_TUNABLES']} the "
-              f"program would not run the plain scan ({devices}: {said})", file=sys.stderr)
+              f"program would not run the plain scan ({fast_paths}: {said})", file=sys.stderr)
         sys.exit(2)
 
 
@@ -219,8 +219,8 @@ def main():
     args = parser.parse_args()
     bench.check_runs(args.runs)
     bench.check_cpu(args.cpu)
-    # The devices' test tells whether the tunable makes the program run the plain scan.
-    bench.configure_and_build(args.build, devices=not args.placement_only)
+    # The fast paths' test tells whether the tunable makes the program run the plain scan.
+    bench.configure_and_build(args.build, fast_paths=not args.placement_only)
     not_judged = unjudged(args.build)
     if not_judged:
         built, why = not_judged

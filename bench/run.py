@@ -7,7 +7,7 @@ per second and peak resident memory (from GNU time). The program is timed as
 it runs, with the widest scan the processor has, and on x86-64 Linux also with
 each narrower scan the machine has, forced by GLIBC_TUNABLES in the command's
 environment: glibc.cpu.hwcaps=-AVX512F makes it run the AVX2 scan, and
--AVX512F,-AVX2 the plain one. The build's insertionSortDevices tells which
+-AVX512F,-AVX2 the plain one. The build's insertionSortFastPaths tells which
 scan each of these runs; a scan it does not confirm is left out, with a line
 on standard error. The tunable narrows glibc's own functions too, such as
 memcpy, which the program hardly calls. The forced scans are timed on the
@@ -166,9 +166,9 @@ def compiler_of(build):
     return None
 
 
-def configure_and_build(build, any_build=False, devices=False):
-    """Builds the program and the textbook loop in `build`, and with `devices`
-    the devices' test too, which tells which scan the program runs; returns a
+def configure_and_build(build, any_build=False, fast_paths=False):
+    """Builds the program and the textbook loop in `build`, and with `fast_paths`
+    the fast paths' test too, which tells which scan the program runs; returns a
     line that names the build type and the compiler. Exits unless `build` is a
     build folder of this tree or a new one, and unless the build is Release or
     `any_build` is set."""
@@ -176,11 +176,11 @@ def configure_and_build(build, any_build=False, devices=False):
     progress(f"building in {os.path.relpath(build)}")
     subprocess.run(["cmake", "-S", ROOT, "-B", build], check=True,
                    stdout=subprocess.DEVNULL)
-    targets = ["insertionSort", "plainInsertionSort"] + (["insertionSortDevices"] if devices
+    targets = ["insertionSort", "plainInsertionSort"] + (["insertionSortFastPaths"] if fast_paths
                                                          else [])
     if subprocess.run(["cmake", "--build", build, "--target", *targets],
                       stdout=subprocess.DEVNULL).returncode != 0:
-        # The devices' test is left out of a build without Python.
+        # The fast paths' test is left out of a build without Python.
         sys.exit(f"bench: building {', '.join(targets)} in {build} failed")
     with open(os.path.join(build, "CMakeCache.txt")) as cache:
         build_type = re.search(r"^CMAKE_BUILD_TYPE:\w+=(.*)$", cache.read(), re.M).group(1)
@@ -200,20 +200,20 @@ SCANS = (("AVX-512", None), ("AVX2", "glibc.cpu.hwcaps=-AVX512F"),
 def scans(build):
     """The scans to time, as (name, variables for the environment): first the
     one the program runs as it is, then, on x86-64 Linux, each narrower one
-    that GLIBC_TUNABLES makes it run. The devices' test, built from the same
+    that GLIBC_TUNABLES makes it run. The fast paths' test, built from the same
     source, tells which scan the program would run; one it does not confirm
     is left out, with a line of progress."""
-    devices = os.path.join(build, "tests", "insertionSortDevices")
+    fast_paths = os.path.join(build, "tests", "insertionSortFastPaths")
 
     def status(name, variables):
-        return subprocess.run([devices, "scan", name], stdout=subprocess.DEVNULL,
+        return subprocess.run([fast_paths, "scan", name], stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL,
                               env=dict(os.environ, **variables) if variables else None).returncode
 
     names = [name for name, _ in SCANS]
     widest = next((name for name in names if status(name, None) == 0), None)
     if widest is None:
-        sys.exit(f"bench: {devices} names none of the scans {', '.join(names)} as the one "
+        sys.exit(f"bench: {fast_paths} names none of the scans {', '.join(names)} as the one "
                  "the program runs")
     found = [(widest, None)]
     if platform.system() == "Linux" and platform.machine() == "x86_64":
@@ -395,7 +395,7 @@ def main():
         print("bench: needs GNU time at /usr/bin/time (Debian package time)", file=sys.stderr)
         sys.exit(2)
 
-    build_line = configure_and_build(args.build, args.any_build, devices=True)
+    build_line = configure_and_build(args.build, args.any_build, fast_paths=True)
     # (label, variables) of each scan; the first is the program as it runs.
     timed_scans = [(scan_label(name, variables), variables)
                    for name, variables in scans(args.build)]

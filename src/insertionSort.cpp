@@ -107,7 +107,7 @@ inline std::int32_t shiftGreater(std::int32_t* elements, std::int32_t j, std::in
       return j;
     }
   }
-  // Testing j first keeps the scan from reading in front of the storage.
+  // Testing j first keeps the scan from reading in front of the array.
   while (j >= 0 && elements[j] > key) {
     elements[j + 1] = elements[j];
     --j;
@@ -347,7 +347,7 @@ void insertionSortPlain(std::int32_t* elements, std::int32_t count) {
 }  // namespace
 
 // Sorts elements[0, count) into ascending order in place, keeping equal values
-// in their input order. A count below 2 leaves the storage untouched. On
+// in their input order. A count below 2 leaves the array untouched. On
 // x86-64 processors with AVX-512 or AVX2 the same shifts are made a vector at
 // a time.
 void insertionSort(std::int32_t* elements, std::int32_t count) {

@@ -5,7 +5,7 @@ is reported: a difference in the bytes with the bytes around it, and the rows
 of a table that fail the same way once, with how many they are.
 
 CMake passes the build in environment variables: INSERTIONSORT (the program),
-INSERTIONSORT_DEVICES (the devices test, which prints the buffer sizes),
+INSERTIONSORT_FAST_PATHS (the fast paths' test, which prints the buffer sizes),
 INSERTIONSORT_RUNNER (the emulator for a cross build),
 INSERTIONSORT_TARGET_SYSTEM (CMake's name for the target platform) and
 INSERTIONSORT_LINE_END (lf or crlf). Without them, as when a test file is run
@@ -30,10 +30,10 @@ import warnings
 # repository, whatever the current directory.
 PROGRAM = os.environ.get("INSERTIONSORT") or os.path.join(
     os.path.dirname(os.path.abspath(__file__)), os.pardir, "build", "insertionSort")
-# The devices test, compiled from the same source, prints the program's
+# The fast paths' test, compiled from the same source, prints the program's
 # buffer sizes.
-DEVICES = os.environ.get("INSERTIONSORT_DEVICES") or os.path.join(
-    os.path.dirname(PROGRAM), "tests", "insertionSortDevices")
+FAST_PATHS = os.environ.get("INSERTIONSORT_FAST_PATHS") or os.path.join(
+    os.path.dirname(PROGRAM), "tests", "insertionSortFastPaths")
 # A cross build runs under the emulator CMake names for it, such as wine.
 RUNNER = shlex.split(os.environ.get("INSERTIONSORT_RUNNER", ""))
 COMMAND = [*RUNNER, PROGRAM]
@@ -79,14 +79,14 @@ WAIT = 5 * SLOWDOWN  # seconds
 
 
 def buffer_sizes():
-    """The program's buffer sizes in bytes, as the devices test of the same
+    """The program's buffer sizes in bytes, as the fast paths' test of the same
     build prints them: {"inputBufferSize": ..., "outputBufferSize": ...,
     "maxNumberWidth": ...}."""
-    if not os.path.isfile(DEVICES):
-        raise SystemExit(f"{os.path.basename(sys.argv[0])}: no devices test at "
-                         f"{os.path.normpath(DEVICES)} to print the buffer sizes; build every "
-                         "target, or name it in INSERTIONSORT_DEVICES")
-    result = subprocess.run([*RUNNER, DEVICES, "sizes"], capture_output=True, timeout=RUN_TIMEOUT,
+    if not os.path.isfile(FAST_PATHS):
+        raise SystemExit(f"{os.path.basename(sys.argv[0])}: no fast paths test at "
+                         f"{os.path.normpath(FAST_PATHS)} to print the buffer sizes; build every "
+                         "target, or name it in INSERTIONSORT_FAST_PATHS")
+    result = subprocess.run([*RUNNER, FAST_PATHS, "sizes"], capture_output=True, timeout=RUN_TIMEOUT,
                             check=True)
     lines = result.stdout.decode().splitlines()
     return {name: int(value) for name, value in map(str.split, lines)}

@@ -11,7 +11,7 @@ EDGES = [INT_MIN, INT_MAX] + [sign * (10**power + step) for power in range(10)
                               for step in (-1, 0, 1) for sign in (1, -1)]
 LONG = [(width, n) for width in range(12, 42, 3) for n in (0, 7, -65536, INT_MAX, INT_MIN)]
 # The bytes that end a number in the rows below: 16 chosen bytes, at the edges
-# of what the digit tests compute. The devices test checks the digit tests on
+# of what the digit tests compute. The fast paths' test checks the digit tests on
 # every byte; these rows check that the whole program stops at each of these.
 # The fast path tests eight bytes at once as byte ^ '0', a digit if below 10,
 # by adding 6 to each and looking at the upper four bits.

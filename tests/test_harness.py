@@ -10,7 +10,7 @@ import subprocess
 import sys
 import tempfile
 
-from harness import DEVICES, EMULATED, PROMPT, READ_CALL, WINDOWS, TestCase, main, run_bounded
+from harness import FAST_PATHS, EMULATED, PROMPT, READ_CALL, WINDOWS, TestCase, main, run_bounded
 
 # The group run against the stand-in: two tests that wait for each line as it
 # is shown, and a table of runs whose whole output is compared.
@@ -42,7 +42,7 @@ class ChangedPromptTest(TestCase):
         with open(stand_in, "w") as file:
             file.write(STAND_IN.format(python=sys.executable, prompt=prompt))
         os.chmod(stand_in, 0o755)
-        env = {**os.environ, "INSERTIONSORT": stand_in, "INSERTIONSORT_DEVICES": DEVICES}
+        env = {**os.environ, "INSERTIONSORT": stand_in, "INSERTIONSORT_FAST_PATHS": FAST_PATHS}
         env.pop("INSERTIONSORT_RUNNER", None)
         result = run_bounded([sys.executable, "-B", GROUP, *TESTS], b"", GROUP_TIMEOUT,
                              capture_output=True, env=env)

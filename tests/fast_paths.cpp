@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The program's devices for speed, checked over their whole domain against the
+// The program's fast paths, checked over their whole domain against the
 // standard library or a plain loop: the number writer, the digit test and the
 // eight-digit conversion, the digit count, the byte classes, the range test,
 // the sort's scan and the sort with each of its scans, plain, AVX2 and
@@ -8,14 +8,14 @@
 // elements: both print the same numbers, so these are checked here, at the
 // functions themselves.
 //
-//   insertionSortDevices [whole|sanitized|emulated|unoptimised]
-//   insertionSortDevices sizes
-//   insertionSortDevices scan plain|AVX2|AVX-512
+//   insertionSortFastPaths [whole|sanitized|emulated|unoptimised]
+//   insertionSortFastPaths sizes
+//   insertionSortFastPaths scan plain|AVX2|AVX-512
 //
 // The first names the build: every build but a whole one checks a share of
 // each block of the sweeps of 2^32 and 10^8 values, with their edges always,
-// and shorter long lists; the rest run whole. A device that runs past its
-// bound ends the test, named with the value its checks last started on. The
+// and shorter long lists; the rest run whole. A check that runs past its
+// bound stops the test, named with the value it last started on. The
 // second prints the program's buffer sizes, for the tests of the built
 // program, which aim rows at their edges. The third exits 0 when
 // insertionSort would run the scan named, and 77, skipped, when this machine
@@ -46,7 +46,7 @@
 
 namespace {
 
-// The devices read and write nothing, and none fails, so none of the
+// The fast paths read and write nothing, and none fails, so none of the
 // platform's calls is made.
 void prepareStandardInput() { std::abort(); }
 std::size_t readAvailable(std::span<char> /*buffer*/) { std::abort(); }
@@ -63,7 +63,7 @@ void fail(const char* /*message*/, const char* /*reason*/) { std::abort(); }
 std::mutex reportLock;
 std::atomic<std::uint64_t> failures{0};
 
-// Counts a mismatch and prints the first few of them, so that a broken device
+// Counts a mismatch and prints the first few of them, so that a broken fast path
 // shows its cases without burying the log.
 void mismatch(const std::string& what) {
   constexpr std::uint64_t shownFailures = 20;
@@ -85,13 +85,13 @@ unsigned usableProcessors() {
   return std::max(std::thread::hardware_concurrency(), 1U);
 }
 
-// The longest one device may take in any build, several times what the
+// The longest one check may take in any build, several times what the
 // slowest takes on one processor: one that runs past it, as a scan or a digit
-// loop that never ends would, ends the test, named with where it was.
-constexpr std::chrono::seconds deviceBound{120};
+// loop that never ends would, stops the test, named with where it was.
+constexpr std::chrono::seconds checkBound{120};
 
-// The device running, since when, and the value its checks last started on,
-// for the watchdog; `finished` once every device has run.
+// The check running, since when, and the value it last started on,
+// for the watchdog; `finished` once every check has run.
 struct Running {
   std::mutex lock;
   std::condition_variable finishedChanged;
@@ -103,16 +103,16 @@ struct Running {
 
 Running running;
 
-// Records the value a device's checks start on, for the watchdog's report.
+// Records the value a check starts on, for the watchdog's report.
 void at(std::uint64_t value) { running.value.store(value, std::memory_order_relaxed); }
 
-// Ends the test with one line when a device has run past deviceBound.
+// Stops the test with one line when a check has run past checkBound.
 void watch() {
   std::unique_lock lock(running.lock);
   while (!running.finished) {
-    if (running.name != nullptr && std::chrono::steady_clock::now() - running.since > deviceBound) {
+    if (running.name != nullptr && std::chrono::steady_clock::now() - running.since > checkBound) {
       std::fprintf(stderr, "FAIL %s still running after %lld s, at %llu\n", running.name,
-                   static_cast<long long>(deviceBound.count()),
+                   static_cast<long long>(checkBound.count()),
                    static_cast<unsigned long long>(running.value.load()));
       std::fflush(stderr);
       std::_Exit(1);
@@ -150,10 +150,10 @@ void sweep(std::uint64_t first, std::uint64_t count, std::uint64_t share,
   }
 }
 
-// Runs one device's checks, cases of them, and prints how long they took, so
+// Runs one fast path's checks, cases of them, and prints how long they took, so
 // that the log tells what each sweep covered and cost.
 template <typename Checks>
-void device(const char* name, const std::string& cases, const Checks& checks) {
+void checkFastPath(const char* name, const std::string& cases, const Checks& checks) {
   const std::uint64_t failuresBefore = failures.load();
   const auto start = std::chrono::steady_clock::now();
   {
@@ -666,10 +666,10 @@ std::span<std::int32_t> fencedPage() {
   return {reinterpret_cast<std::int32_t*>(pages + page), page / sizeof(std::int32_t)};
 }
 
-// A check that touches a fence ends the test here, named with where it was.
+// A check that touches a fence stops the test here, named with where it was.
 extern "C" void fenceTouched(int /*signal*/) {
   std::fprintf(stderr, "FAIL %s faulted, most likely on memory outside its storage, at %llu\n",
-               running.name != nullptr ? running.name : "a device",
+               running.name != nullptr ? running.name : "a check",
                static_cast<unsigned long long>(running.value.load()));
   std::fflush(stderr);
   std::_Exit(1);
@@ -897,8 +897,8 @@ int main(int argc, char** argv) {
       shareFor(arguments.size() == 2 ? arguments[1] : "whole");
   if (arguments.size() > 2 || !share) {
     std::fprintf(stderr,
-                 "usage: insertionSortDevices [whole|sanitized|emulated|unoptimised|sizes]\n"
-                 "       insertionSortDevices scan plain|AVX2|AVX-512\n");
+                 "usage: insertionSortFastPaths [whole|sanitized|emulated|unoptimised|sizes]\n"
+                 "       insertionSortFastPaths scan plain|AVX2|AVX-512\n");
     return 2;
   }
   const std::string shareNote =
@@ -906,7 +906,7 @@ int main(int argc, char** argv) {
   std::printf("%u threads\n", usableProcessors());
   std::thread watchdog(watch);
 
-  device("formatNumber", "every 32-bit value" + shareNote + ", and the edges", [&] {
+  checkFastPath("formatNumber", "every 32-bit value" + shareNote + ", and the edges", [&] {
     sweep(1, twoToThe31, *share, checkFormatNumberRun);
     for (const std::int64_t edge : lengthEdges()) {
       for (const std::int64_t value : {edge, -edge}) {
@@ -929,11 +929,11 @@ int main(int argc, char** argv) {
       }
     }
   };
-  device("digitCount+format8", "every value below 10^8" + shareNote + ", and the edges",
-         [&] { belowTenToTheEight(checkDigitCountAndFormat); });
-  device("parseEightDigits", "every eight-digit string" + shareNote + ", and the edges",
-         [&] { belowTenToTheEight(checkParseEightDigits); });
-  device("digit test", "every byte at every place behind 0 to 8 digits", [] {
+  checkFastPath("digitCount+format8", "every value below 10^8" + shareNote + ", and the edges",
+                [&] { belowTenToTheEight(checkDigitCountAndFormat); });
+  checkFastPath("parseEightDigits", "every eight-digit string" + shareNote + ", and the edges",
+                [&] { belowTenToTheEight(checkParseEightDigits); });
+  checkFastPath("digit test", "every byte at every place behind 0 to 8 digits", [] {
     for (int place = 0; place <= 8; ++place) {
       for (int rotation = 0; rotation < 10; ++rotation) {
         for (int byte = 0; byte < 256; ++byte) {
@@ -944,8 +944,9 @@ int main(int argc, char** argv) {
       }
     }
   });
-  device("readIntegerFast", "each sign, 0-16 digits, every byte behind them", checkFastPathWindows);
-  device("isSpace, isDigit", "every byte", [] {
+  checkFastPath("readIntegerFast", "each sign, 0-16 digits, every byte behind them",
+                checkFastPathWindows);
+  checkFastPath("isSpace, isDigit", "every byte", [] {
     for (int byte = 0; byte < 256; ++byte) {
       const auto character = static_cast<char>(byte);
       if (isSpace(character) !=
@@ -957,7 +958,7 @@ int main(int argc, char** argv) {
       }
     }
   });
-  device("escapeByte", "every byte", [] {
+  checkFastPath("escapeByte", "every byte", [] {
     for (int byte = 0; byte < 256; ++byte) {
       const auto character = static_cast<char>(byte);
       std::array<char, 8> expected{};
@@ -980,10 +981,11 @@ int main(int argc, char** argv) {
       }
     }
   });
-  device("applySign", "the range's edges with each sign, and past them", checkApplySign);
-  device("shiftGreater", "lengths 0-24, the stop at each place, equal or smaller",
-         checkShiftGreater);
-  device("shiftNextFour", "j 3-11, the stop at each place, equal or smaller", checkShiftNextFour);
+  checkFastPath("applySign", "the range's edges with each sign, and past them", checkApplySign);
+  checkFastPath("shiftGreater", "lengths 0-24, the stop at each place, equal or smaller",
+                checkShiftGreater);
+  checkFastPath("shiftNextFour", "j 3-11, the stop at each place, equal or smaller",
+                checkShiftNextFour);
   // A scan that touches a fence faults; the handler names it.
   static_cast<void>(std::signal(SIGSEGV, fenceTouched));
   for (const ScanPath& path : scanPaths) {
@@ -994,10 +996,10 @@ int main(int argc, char** argv) {
       std::printf("%-18s %s\n", sortName.c_str(), path.notRun);
       continue;
     }
-    device(scanName.c_str(), "j -1 to 72, each stop, two keys, 16 offsets",
-           [&] { checkScan(path); });
-    device(sortName.c_str(), "lengths 0-73 at 16 offsets, ties; long lists",
-           [&] { checkSort(path, *share); });
+    checkFastPath(scanName.c_str(), "j -1 to 72, each stop, two keys, 16 offsets",
+                  [&] { checkScan(path); });
+    checkFastPath(sortName.c_str(), "lengths 0-73 at 16 offsets, ties; long lists",
+                  [&] { checkSort(path, *share); });
   }
 
   {
