@@ -119,19 +119,20 @@ inline std::int32_t shiftGreater(std::int32_t* elements, std::int32_t j, std::in
 // Each compares a whole vector of elements with the key and, while every one
 // is greater, moves the vector one place right with one store. The first
 // element is compared on its own, so that a pass that shifts nothing costs
-// one comparison, as in shiftGreater. A store that crosses a cache line costs
-// about two, so the first vector stores only its elements from the vector's
-// alignment boundary up, with a masked store, and every later store is
-// aligned. In the vector where the scan stops, a masked store moves only the
-// elements above the stop: that, and the first vector's masked store, is what
-// keeps each element passed over stored once and every other element
-// untouched.
+// one comparison, as in shiftGreater. A load or store that crosses a cache
+// line takes two accesses, so the first vector stores only its elements from
+// the vector's alignment boundary up, with a masked store, and every later
+// vector store is aligned; its elements below the boundary are the next
+// step's to move, which loads them as they were. In the vector where the scan
+// stops, a masked store moves only the elements above the stop. Those two
+// masked stores are what keep each element passed over stored once and every
+// other element untouched.
 #if defined(__x86_64__)
 
-// The number of elements from at up to the next address that is a multiple of
-// alignment, a power of two, in bytes; 0 when at is one.
-inline std::int32_t elementsToBoundary(const std::int32_t* at, std::uintptr_t alignment) {
-  const auto address = reinterpret_cast<std::uintptr_t>(at);  // NOLINT(*-reinterpret-cast)
+// The number of elements from element up to the first address at or above it
+// that is a multiple of alignment, a power of two, in bytes.
+inline std::int32_t elementsToBoundary(const std::int32_t* element, std::uintptr_t alignment) {
+  const auto address = reinterpret_cast<std::uintptr_t>(element);  // NOLINT(*-reinterpret-cast)
   return static_cast<std::int32_t>((0U - address) % alignment / sizeof(std::int32_t));
 }
 
@@ -141,21 +142,22 @@ constexpr std::int32_t stopLane(unsigned greater, unsigned allLanes) {
   return static_cast<std::int32_t>(std::bit_width(~greater & allLanes)) - 1;
 }
 
-// The eight elements from at, which need no alignment.
-[[gnu::target("avx2")]] inline __m256i loadAvx2(const std::int32_t* at) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));  // NOLINT(*-reinterpret-cast)
+// The eight elements from first, which needs no alignment.
+[[gnu::target("avx2")]] inline __m256i loadAvx2(const std::int32_t* first) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first));  // NOLINT(*-reinterpret-cast)
 }
 
-// Stores block's eight lanes at to, which is on a 32-byte boundary.
-[[gnu::target("avx2")]] inline void storeAlignedAvx2(std::int32_t* to, __m256i block) {
-  _mm256_store_si256(reinterpret_cast<__m256i*>(to), block);  // NOLINT(*-reinterpret-cast)
+// Stores block's eight lanes from first, which is on a 32-byte boundary.
+[[gnu::target("avx2")]] inline void storeAlignedAvx2(std::int32_t* first, __m256i block) {
+  _mm256_store_si256(reinterpret_cast<__m256i*>(first), block);  // NOLINT(*-reinterpret-cast)
 }
 
-// Stores lanes lowest to 7 of block at to + lowest to to + 7, and nothing else.
-[[gnu::target("avx2")]] inline void storeLanesFromAvx2(std::int32_t* to, __m256i block,
+// Stores lanes lowest to 7 of block at first + lowest to first + 7, and
+// nothing else.
+[[gnu::target("avx2")]] inline void storeLanesFromAvx2(std::int32_t* first, __m256i block,
                                                        std::int32_t lowest) {
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  _mm256_maskstore_epi32(to, _mm256_cmpgt_epi32(lanes, _mm256_set1_epi32(lowest - 1)), block);
+  _mm256_maskstore_epi32(first, _mm256_cmpgt_epi32(lanes, _mm256_set1_epi32(lowest - 1)), block);
 }
 
 // The lanes of a comparison's result that are true, one bit each, lane 0 lowest.
@@ -165,7 +167,7 @@ constexpr std::int32_t stopLane(unsigned greater, unsigned allLanes) {
 
 // shiftGreater with AVX2, eight elements a vector: the first vector, then four
 // vectors a step while all 32 elements are greater, then one vector a step;
-// every store after the first vector's is on a 32-byte boundary. Equals
+// every vector store after the first vector's is on a 32-byte boundary. Equals
 //   shiftGreater(elements, j, key)
 [[gnu::target("avx2")]] inline std::int32_t shiftGreaterAvx2(std::int32_t* elements, std::int32_t j,
                                                              std::int32_t key) {
@@ -197,22 +199,26 @@ constexpr std::int32_t stopLane(unsigned greater, unsigned allLanes) {
   // boundary. A step of four vectors that meets an element not greater moves
   // nothing and leaves the stop to the one-vector steps.
   for (; j >= 4 * lanes - 1; j -= 4 * lanes) {
-    // elements[j - 31] to elements[j].
-    std::int32_t* const low = elements + j - (4 * lanes - 1);
-    const __m256i lowest = loadAvx2(low);
-    const __m256i second = loadAvx2(low + lanes);
-    const __m256i third = loadAvx2(low + 2 * lanes);
-    const __m256i highest = loadAvx2(low + 3 * lanes);
+    // elements[j - 31] to elements[j], in four vectors, each stored one
+    // element above where it was loaded from.
+    std::int32_t* const lowestFrom = elements + j - (4 * lanes - 1);
+    std::int32_t* const secondFrom = lowestFrom + lanes;
+    std::int32_t* const thirdFrom = secondFrom + lanes;
+    std::int32_t* const highestFrom = thirdFrom + lanes;
+    const __m256i lowest = loadAvx2(lowestFrom);
+    const __m256i second = loadAvx2(secondFrom);
+    const __m256i third = loadAvx2(thirdFrom);
+    const __m256i highest = loadAvx2(highestFrom);
     const __m256i allGreater = _mm256_and_si256(
         _mm256_and_si256(_mm256_cmpgt_epi32(lowest, keys), _mm256_cmpgt_epi32(second, keys)),
         _mm256_and_si256(_mm256_cmpgt_epi32(third, keys), _mm256_cmpgt_epi32(highest, keys)));
     if (trueLanesAvx2(allGreater) != allLanes) {
       break;
     }
-    storeAlignedAvx2(low + 3 * lanes + 1, highest);
-    storeAlignedAvx2(low + 2 * lanes + 1, third);
-    storeAlignedAvx2(low + lanes + 1, second);
-    storeAlignedAvx2(low + 1, lowest);
+    storeAlignedAvx2(highestFrom + 1, highest);
+    storeAlignedAvx2(thirdFrom + 1, third);
+    storeAlignedAvx2(secondFrom + 1, second);
+    storeAlignedAvx2(lowestFrom + 1, lowest);
   }
   for (; j >= lanes - 1; j -= lanes) {
     std::int32_t* const low = elements + j - (lanes - 1);
@@ -228,8 +234,21 @@ constexpr std::int32_t stopLane(unsigned greater, unsigned allLanes) {
   return shiftGreater(elements, j, key);
 }
 
-// shiftGreater with AVX-512, sixteen elements a vector, each vector after the
-// first loaded and stored on a 64-byte boundary. Equals
+// The mask of lanes lowest to 15 of a 16-lane vector.
+constexpr __mmask16 lanesFromAvx512(std::int32_t lowest) {
+  constexpr unsigned allLanes = std::numeric_limits<__mmask16>::max();
+  return static_cast<__mmask16>(allLanes << static_cast<unsigned>(lowest));
+}
+
+// The lanes of block that are greater than keys, one bit each, lane 0 lowest.
+[[gnu::target("avx512f")]] inline unsigned greaterLanesAvx512(__m512i block, __m512i keys) {
+  return _mm512_cmpgt_epi32_mask(block, keys);
+}
+
+// shiftGreater with AVX-512, sixteen elements a vector: the first vector, then
+// one vector a step, loaded and stored on 64-byte boundaries, then at most one
+// vector loaded from anywhere; every vector store after the first vector's is
+// on a boundary. Equals
 //   shiftGreater(elements, j, key)
 [[gnu::target("avx512f")]] inline std::int32_t shiftGreaterAvx512(std::int32_t* elements,
                                                                   std::int32_t j,
@@ -248,55 +267,57 @@ constexpr std::int32_t stopLane(unsigned greater, unsigned allLanes) {
   // elements[j - 15] to elements[j], the lowest in lane 0.
   std::int32_t* const first = elements + j - (lanes - 1);
   const __m512i block = _mm512_loadu_si512(first);
-  const auto greater = static_cast<unsigned>(_mm512_cmpgt_epi32_mask(block, keys));
+  const unsigned greater = greaterLanesAvx512(block, keys);
   if (greater != allLanes) {
     const std::int32_t stop = stopLane(greater, allLanes);
-    _mm512_mask_storeu_epi32(first + 1, static_cast<__mmask16>(allLanes << (stop + 1)), block);
+    _mm512_mask_storeu_epi32(first + 1, lanesFromAvx512(stop + 1), block);
     return j - (lanes - 1) + stop;
   }
-  // The lanes that would land below the boundary are left to the next step.
+  // The lanes that would land below the boundary are left to the steps below.
   const std::int32_t belowBoundary = elementsToBoundary(first + 1, sizeof(__m512i));
-  _mm512_mask_storeu_epi32(first + 1, static_cast<__mmask16>(allLanes << belowBoundary), block);
+  _mm512_mask_storeu_epi32(first + 1, lanesFromAvx512(belowBoundary), block);
   j -= lanes - belowBoundary;
-  // From here on elements[j - 14], where elements[j - 15] goes, is on a
-  // boundary. Each step loads the aligned vector below the one it stores to
-  // and builds the block to move from the two; the lower becomes the next
-  // step's upper. Its load must not reach in front of elements[0].
+  // From here on elements + j - 14, where elements[j - 15] goes, is on a
+  // 64-byte boundary. Each step loads the aligned vector below the one it
+  // stores to and builds the elements to move from the two; the lower vector
+  // becomes the next step's upper one. The lower vector's load must not reach
+  // in front of elements[0].
   if (j >= 2 * lanes - 2) {
     // elements[j - 14] to elements[j + 1].
     __m512i upper = _mm512_load_si512(elements + j - (lanes - 2));
     for (; j >= 2 * lanes - 2; j -= lanes) {
-      std::int32_t* const to = elements + j - (lanes - 2);
+      std::int32_t* const movedTo = elements + j - (lanes - 2);
       // elements[j - 30] to elements[j - 15].
-      const __m512i lower = _mm512_load_si512(to - lanes);
+      const __m512i lower = _mm512_load_si512(movedTo - lanes);
       // elements[j - 15] to elements[j]: the top lane of lower, then upper's
       // lanes but its top one. The zero-masking form, with every lane kept,
       // is the same valignd; GCC 12 warns that the plain form's placeholder
       // for masked-off lanes is uninitialised (GCC bug 105593).
       const __m512i moved =
           _mm512_maskz_alignr_epi32(static_cast<__mmask16>(allLanes), upper, lower, lanes - 1);
-      const auto movedGreater = static_cast<unsigned>(_mm512_cmpgt_epi32_mask(moved, keys));
+      const unsigned movedGreater = greaterLanesAvx512(moved, keys);
       if (movedGreater != allLanes) {
         const std::int32_t stop = stopLane(movedGreater, allLanes);
-        _mm512_mask_store_epi32(to, static_cast<__mmask16>(allLanes << (stop + 1)), moved);
+        _mm512_mask_store_epi32(movedTo, lanesFromAvx512(stop + 1), moved);
         return j - (lanes - 1) + stop;
       }
-      _mm512_store_si512(to, moved);
+      _mm512_store_si512(movedTo, moved);
       upper = lower;
     }
   }
-  // Fewer than two vectors remain: one unaligned step where a whole vector
-  // does, then the plain scan.
+  // Where the vector below would reach in front of elements[0], one step
+  // loads its vector from wherever it lies, if a whole one remains; it still
+  // stores on a boundary.
   if (j >= lanes - 1) {
     std::int32_t* const last = elements + j - (lanes - 1);
     const __m512i lastBlock = _mm512_loadu_si512(last);
-    const auto lastGreater = static_cast<unsigned>(_mm512_cmpgt_epi32_mask(lastBlock, keys));
+    const unsigned lastGreater = greaterLanesAvx512(lastBlock, keys);
     if (lastGreater != allLanes) {
       const std::int32_t stop = stopLane(lastGreater, allLanes);
-      _mm512_mask_storeu_epi32(last + 1, static_cast<__mmask16>(allLanes << (stop + 1)), lastBlock);
+      _mm512_mask_store_epi32(last + 1, lanesFromAvx512(stop + 1), lastBlock);
       return j - (lanes - 1) + stop;
     }
-    _mm512_storeu_si512(last + 1, lastBlock);
+    _mm512_store_si512(last + 1, lastBlock);
     j -= lanes;
   }
   return shiftGreater(elements, j, key);
@@ -964,7 +985,7 @@ constexpr std::uint64_t nonDigitFlags(std::uint64_t word) {
 //   for (int i = 0; i < 8; ++i) {
 //     value = value * 10 + static_cast<std::int64_t>(digits >> 8 * i & 0xff);
 //   }
-// by SWAR (SIMD within a register), the known way of parsing eight digits in
+// by SWAR (SIMD within a register), the usual way of parsing eight digits in
 // one 64-bit word with three multiplications: one turns each pair of digits
 // into its value, in the pair's first byte, and two weight the four pairs and
 // sum them in the word's upper half.
