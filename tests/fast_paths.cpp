@@ -44,6 +44,19 @@
 #include <sched.h>
 #endif
 
+// GCC says AddressSanitizer is on with __SANITIZE_ADDRESS__, clang with
+// __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define INSERTIONSORT_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define INSERTIONSORT_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(INSERTIONSORT_ADDRESS_SANITIZER)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 // The fast paths read and write nothing, and none fails, so none of the
@@ -54,7 +67,7 @@ bool inputAvailable() { std::abort(); }
 void leaveUnusedInput(std::size_t /*unused*/) { std::abort(); }
 void writeOutput(std::string_view /*bytes*/) { std::abort(); }
 void closeOutput() { std::abort(); }
-void adviseHugePages(void* /*storage*/, std::size_t /*size*/) { std::abort(); }
+void adviseHugePages(void* /*memory*/, std::size_t /*size*/) { std::abort(); }
 void fail(const char* /*message*/, const char* /*reason*/) { std::abort(); }
 
 // ---------------------------------------------------------------------------
@@ -666,6 +679,23 @@ std::span<std::int32_t> fencedPage() {
   return {reinterpret_cast<std::int32_t*>(pages + page), page / sizeof(std::int32_t)};
 }
 
+// Under AddressSanitizer, marks the words [first, end) as not to be touched,
+// or lifts the mark, so that a read of them is reported. A fence catches only
+// what crosses into its page, and an aligned load that reaches in front of the
+// elements stays within their 64-byte block, so it never does. Elsewhere this
+// does nothing.
+void guardWords([[maybe_unused]] std::int32_t* first, [[maybe_unused]] std::int32_t* end,
+                [[maybe_unused]] bool guarded) {
+#if defined(INSERTIONSORT_ADDRESS_SANITIZER)
+  const auto size = static_cast<std::size_t>(end - first) * sizeof(std::int32_t);
+  if (guarded) {
+    ASAN_POISON_MEMORY_REGION(first, size);
+  } else {
+    ASAN_UNPOISON_MEMORY_REGION(first, size);
+  }
+#endif
+}
+
 // A check that touches a fence stops the test here, named with where it was.
 extern "C" void fenceTouched(int /*signal*/) {
   std::fprintf(stderr, "FAIL %s faulted, most likely on memory outside its storage, at %llu\n",
@@ -721,7 +751,10 @@ void checkScan(const ScanPath& path) {
               std::int32_t* const watchedEnd = againstBack ? pageEnd : elements + span + perVector;
               std::fill(watchedFirst, watchedEnd, guard);
               std::copy(storage.begin() + guards + lowest, storage.end(), elements + lowest);
+              guardWords(watchedFirst, elements + lowest, true);
+              guardWords(elements + span, watchedEnd, true);
               const std::int32_t stopped = path.shift(elements, length - 1, scanKey);
+              guardWords(watchedFirst, watchedEnd, false);
               const bool same = std::equal(elements + lowest, elements + span,
                                            expected.begin() + guards + lowest);
               const auto isGuard = [](std::int32_t word) { return word == guard; };
