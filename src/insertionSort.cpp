@@ -234,6 +234,20 @@ constexpr std::int32_t stopLane(unsigned greater, unsigned allLanes) {
   return shiftGreater(elements, j, key);
 }
 
+// insertionSort using the AVX2 scan, for processors that support it.
+[[gnu::target("avx2")]] void insertionSortAvx2(std::int32_t* elements, std::int32_t count) {
+  for (std::int32_t i = 1; i < count; ++i) {
+    const std::int32_t key = elements[i];
+    const std::int32_t j = shiftGreaterAvx2(elements, i - 1, key);
+    elements[j + 1] = key;
+  }
+}
+
+// The AVX-512 scan runs only on processors that have AVX-512. Where the
+// coverage build runs on one that lacks it, gcovr leaves out the lines between
+// the AVX512_EXCL markers, and those marked AVX512_EXCL_LINE.
+// AVX512_EXCL_START
+
 // The mask of lanes lowest to 15 of a 16-lane vector.
 constexpr __mmask16 lanesFromAvx512(std::int32_t lowest) {
   constexpr unsigned allLanes = std::numeric_limits<__mmask16>::max();
@@ -323,15 +337,6 @@ constexpr __mmask16 lanesFromAvx512(std::int32_t lowest) {
   return shiftGreater(elements, j, key);
 }
 
-// insertionSort using the AVX2 scan, for processors that support it.
-[[gnu::target("avx2")]] void insertionSortAvx2(std::int32_t* elements, std::int32_t count) {
-  for (std::int32_t i = 1; i < count; ++i) {
-    const std::int32_t key = elements[i];
-    const std::int32_t j = shiftGreaterAvx2(elements, i - 1, key);
-    elements[j + 1] = key;
-  }
-}
-
 // insertionSort using the AVX-512 scan, for processors that support it.
 [[gnu::target("avx512f")]] void insertionSortAvx512(std::int32_t* elements, std::int32_t count) {
   for (std::int32_t i = 1; i < count; ++i) {
@@ -340,6 +345,8 @@ constexpr __mmask16 lanesFromAvx512(std::int32_t lowest) {
     elements[j + 1] = key;
   }
 }
+
+// AVX512_EXCL_STOP
 
 // Whether this processor, and the operating system, can run the AVX2 and the
 // AVX-512 scans. glibc records which features both support, and querying that
@@ -374,8 +381,8 @@ void insertionSortPlain(std::int32_t* elements, std::int32_t count) {
 void insertionSort(std::int32_t* elements, std::int32_t count) {
 #if defined(__x86_64__)
   if (hasAvx512()) {
-    insertionSortAvx512(elements, count);
-    return;
+    insertionSortAvx512(elements, count);  // AVX512_EXCL_LINE
+    return;                                // AVX512_EXCL_LINE
   }
   if (hasAvx2()) {
     insertionSortAvx2(elements, count);
