@@ -165,6 +165,37 @@ constexpr std::int32_t stopLane(unsigned greater, unsigned allLanes) {
   return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(comparison)));
 }
 
+// One vector step of shiftGreaterAvx2: moves elements[j - 7] to elements[j]
+// one place right while each is greater than the key in keys. Returns true
+// with j lowered by 8 - lowest when all eight are, having stored only those
+// from lane lowest up; otherwise false, with j at the element that stopped the
+// scan. Assumes j >= 7, and that elements + j - 6, where lane 0 goes, is on a
+// 32-byte boundary when lowest is 0. Equals at most eight iterations of
+//   while (j >= 0 && elements[j] > key) { elements[j + 1] = elements[j]; --j; }
+// when lowest is 0.
+[[gnu::target("avx2")]] inline bool shiftNextEightAvx2(std::int32_t* elements, std::int32_t& j,
+                                                       __m256i keys, std::int32_t lowest) {
+  constexpr std::int32_t lanes = 8;
+  constexpr unsigned allLanes = (1U << lanes) - 1;
+  // elements[j - 7] to elements[j], the lowest in lane 0.
+  std::int32_t* const first = elements + j - (lanes - 1);
+  const __m256i block = loadAvx2(first);
+  const unsigned greater = trueLanesAvx2(_mm256_cmpgt_epi32(block, keys));
+  if (greater != allLanes) {
+    const std::int32_t stop = stopLane(greater, allLanes);
+    storeLanesFromAvx2(first + 1, block, stop + 1);
+    j -= lanes - 1 - stop;
+    return false;
+  }
+  if (lowest == 0) {
+    storeAlignedAvx2(first + 1, block);
+  } else {
+    storeLanesFromAvx2(first + 1, block, lowest);
+  }
+  j -= lanes - lowest;
+  return true;
+}
+
 // shiftGreater with AVX2, eight elements a vector: the first vector, then four
 // vectors a step while all 32 elements are greater, then one vector a step;
 // every vector store after the first vector's is on a 32-byte boundary. Equals
@@ -182,19 +213,12 @@ constexpr std::int32_t stopLane(unsigned greater, unsigned allLanes) {
     return shiftGreater(elements, j, key);
   }
   const __m256i keys = _mm256_set1_epi32(key);
-  // elements[j - 7] to elements[j], the lowest in lane 0.
-  std::int32_t* const first = elements + j - (lanes - 1);
-  const __m256i block = loadAvx2(first);
-  const unsigned greater = trueLanesAvx2(_mm256_cmpgt_epi32(block, keys));
-  if (greater != allLanes) {
-    const std::int32_t stop = stopLane(greater, allLanes);
-    storeLanesFromAvx2(first + 1, block, stop + 1);
-    return j - (lanes - 1) + stop;
+  // The first vector's lanes that would land below the boundary are left to
+  // the steps below.
+  if (!shiftNextEightAvx2(elements, j, keys,
+                          elementsToBoundary(elements + j - (lanes - 2), sizeof(__m256i)))) {
+    return j;
   }
-  // The lanes that would land below the boundary are left to the steps below.
-  const std::int32_t belowBoundary = elementsToBoundary(first + 1, sizeof(__m256i));
-  storeLanesFromAvx2(first + 1, block, belowBoundary);
-  j -= lanes - belowBoundary;
   // From here on elements + j - 6, where elements[j - 7] goes, is on a 32-byte
   // boundary. A step of four vectors that meets an element not greater moves
   // nothing and leaves the stop to the one-vector steps.
@@ -220,16 +244,10 @@ constexpr std::int32_t stopLane(unsigned greater, unsigned allLanes) {
     storeAlignedAvx2(secondFrom + 1, second);
     storeAlignedAvx2(lowestFrom + 1, lowest);
   }
-  for (; j >= lanes - 1; j -= lanes) {
-    std::int32_t* const low = elements + j - (lanes - 1);
-    const __m256i step = loadAvx2(low);
-    const unsigned stepGreater = trueLanesAvx2(_mm256_cmpgt_epi32(step, keys));
-    if (stepGreater != allLanes) {
-      const std::int32_t stop = stopLane(stepGreater, allLanes);
-      storeLanesFromAvx2(low + 1, step, stop + 1);
-      return j - (lanes - 1) + stop;
+  while (j >= lanes - 1) {
+    if (!shiftNextEightAvx2(elements, j, keys, 0)) {
+      return j;
     }
-    storeAlignedAvx2(low + 1, step);
   }
   return shiftGreater(elements, j, key);
 }
@@ -259,6 +277,39 @@ constexpr __mmask16 lanesFromAvx512(std::int32_t lowest) {
   return _mm512_cmpgt_epi32_mask(block, keys);
 }
 
+// One vector step of shiftGreaterAvx512, as shiftNextEightAvx2 is of
+// shiftGreaterAvx2: moves elements[j - 15] to elements[j] one place right
+// while each is greater than the key in keys. Returns true with j lowered by
+// 16 - lowest when all sixteen are, having stored only those from lane lowest
+// up; otherwise false, with j at the element that stopped the scan. Assumes
+// j >= 15, and that elements + j - 14, where lane 0 goes, is on a 64-byte
+// boundary when lowest is 0. Equals at most sixteen iterations of
+//   while (j >= 0 && elements[j] > key) { elements[j + 1] = elements[j]; --j; }
+// when lowest is 0.
+[[gnu::target("avx512f")]] inline bool shiftNextSixteenAvx512(std::int32_t* elements,
+                                                              std::int32_t& j, __m512i keys,
+                                                              std::int32_t lowest) {
+  constexpr std::int32_t lanes = 16;
+  constexpr unsigned allLanes = (1U << lanes) - 1;
+  // elements[j - 15] to elements[j], the lowest in lane 0.
+  std::int32_t* const first = elements + j - (lanes - 1);
+  const __m512i block = _mm512_loadu_si512(first);
+  const unsigned greater = greaterLanesAvx512(block, keys);
+  if (greater != allLanes) {
+    const std::int32_t stop = stopLane(greater, allLanes);
+    _mm512_mask_storeu_epi32(first + 1, lanesFromAvx512(stop + 1), block);
+    j -= lanes - 1 - stop;
+    return false;
+  }
+  if (lowest == 0) {
+    _mm512_store_si512(first + 1, block);
+  } else {
+    _mm512_mask_storeu_epi32(first + 1, lanesFromAvx512(lowest), block);
+  }
+  j -= lanes - lowest;
+  return true;
+}
+
 // shiftGreater with AVX-512, sixteen elements a vector: the first vector, then
 // one vector a step, loaded and stored on 64-byte boundaries, then at most one
 // vector loaded from anywhere; every vector store after the first vector's is
@@ -278,19 +329,12 @@ constexpr __mmask16 lanesFromAvx512(std::int32_t lowest) {
     return shiftGreater(elements, j, key);
   }
   const __m512i keys = _mm512_set1_epi32(key);
-  // elements[j - 15] to elements[j], the lowest in lane 0.
-  std::int32_t* const first = elements + j - (lanes - 1);
-  const __m512i block = _mm512_loadu_si512(first);
-  const unsigned greater = greaterLanesAvx512(block, keys);
-  if (greater != allLanes) {
-    const std::int32_t stop = stopLane(greater, allLanes);
-    _mm512_mask_storeu_epi32(first + 1, lanesFromAvx512(stop + 1), block);
-    return j - (lanes - 1) + stop;
+  // The first vector's lanes that would land below the boundary are left to
+  // the steps below.
+  if (!shiftNextSixteenAvx512(elements, j, keys,
+                              elementsToBoundary(elements + j - (lanes - 2), sizeof(__m512i)))) {
+    return j;
   }
-  // The lanes that would land below the boundary are left to the steps below.
-  const std::int32_t belowBoundary = elementsToBoundary(first + 1, sizeof(__m512i));
-  _mm512_mask_storeu_epi32(first + 1, lanesFromAvx512(belowBoundary), block);
-  j -= lanes - belowBoundary;
   // From here on elements + j - 14, where elements[j - 15] goes, is on a
   // 64-byte boundary. Each step loads the aligned vector below the one it
   // stores to and builds the elements to move from the two; the lower vector
@@ -322,17 +366,8 @@ constexpr __mmask16 lanesFromAvx512(std::int32_t lowest) {
   // Where the vector below would reach in front of elements[0], one step
   // loads its vector from wherever it lies, if a whole one remains; it still
   // stores on a boundary.
-  if (j >= lanes - 1) {
-    std::int32_t* const last = elements + j - (lanes - 1);
-    const __m512i lastBlock = _mm512_loadu_si512(last);
-    const unsigned lastGreater = greaterLanesAvx512(lastBlock, keys);
-    if (lastGreater != allLanes) {
-      const std::int32_t stop = stopLane(lastGreater, allLanes);
-      _mm512_mask_store_epi32(last + 1, lanesFromAvx512(stop + 1), lastBlock);
-      return j - (lanes - 1) + stop;
-    }
-    _mm512_store_si512(last + 1, lastBlock);
-    j -= lanes;
+  if (j >= lanes - 1 && !shiftNextSixteenAvx512(elements, j, keys, 0)) {
+    return j;
   }
   return shiftGreater(elements, j, key);
 }
