@@ -407,24 +407,29 @@ void insertionSortPlain(std::int32_t* elements, std::int32_t count) {
   }
 }
 
+// A sort of elements[0, count) that insertionSort may run.
+using SortFunction = void (*)(std::int32_t* elements, std::int32_t count);
+
+// The sort that insertionSort runs on this processor: the widest scan that
+// it and the operating system support, AVX-512, then AVX2, else the plain one.
+SortFunction sortForThisProcessor() {
+#if defined(__x86_64__)
+  if (hasAvx512()) {
+    return insertionSortAvx512;  // AVX512_EXCL_LINE
+  }
+  if (hasAvx2()) {
+    return insertionSortAvx2;
+  }
+#endif
+  return insertionSortPlain;
+}
+
 }  // namespace
 
 // Sorts elements[0, count) into ascending order in place, keeping equal values
-// in their input order. A count below 2 leaves the array untouched. On
-// x86-64 processors with AVX-512 or AVX2 the same shifts are made a vector at
-// a time.
+// in their input order. A count below 2 leaves the array untouched.
 void insertionSort(std::int32_t* elements, std::int32_t count) {
-#if defined(__x86_64__)
-  if (hasAvx512()) {
-    insertionSortAvx512(elements, count);  // AVX512_EXCL_LINE
-    return;                                // AVX512_EXCL_LINE
-  }
-  if (hasAvx2()) {
-    insertionSortAvx2(elements, count);
-    return;
-  }
-#endif
-  insertionSortPlain(elements, count);
+  sortForThisProcessor()(elements, count);
 }
 
 namespace {

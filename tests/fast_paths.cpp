@@ -10,17 +10,18 @@
 //
 //   insertionSortFastPaths [whole|sanitized|emulated|unoptimised]
 //   insertionSortFastPaths sizes
-//   insertionSortFastPaths scan plain|AVX2|AVX-512
+//   insertionSortFastPaths scan [plain|AVX2|AVX-512]
 //
 // The first names the build: every build but a whole one checks a share of
 // each block of the sweeps of 2^32 and 10^8 values, with their edges always,
 // and shorter long lists; the rest run whole. A check that runs past its
 // bound stops the test, named with the value it last started on. The
 // second prints the program's buffer sizes, for the tests of the built
-// program, which aim rows at their edges. The third exits 0 when
-// insertionSort would run the scan named, and 77, skipped, when this machine
-// lacks it: the tests that take the wider scans away through GLIBC_TUNABLES
-// check with it that they did.
+// program, which aim rows at their edges. The third prints the scan that
+// insertionSort runs and fails unless it is the one the processor's own
+// report and GLIBC_TUNABLES call for; with a name it also fails when another
+// runs, and exits 77, skipped, when running the tests again under the
+// tunable would not change the scan (checkScanChoice).
 
 #define INSERTIONSORT_TEST_PLATFORM
 #include <atomic>
@@ -891,6 +892,111 @@ std::optional<std::uint64_t> shareFor(std::string_view build) {
   return std::nullopt;
 }
 
+// ---------------------------------------------------------------------------
+// Which sort insertionSort runs
+
+// Whether GLIBC_TUNABLES, as this test was started with it, takes feature out
+// of glibc's record of the processor: -feature in the list of one of its
+// glibc.cpu.hwcaps settings, which colons separate.
+bool tunablesRemove(std::string_view feature) {
+  const char* const tunables = std::getenv("GLIBC_TUNABLES");
+  std::string_view rest = tunables != nullptr ? tunables : "";
+  constexpr std::string_view hwcaps = "glibc.cpu.hwcaps=";
+  while (!rest.empty()) {
+    const std::string_view setting = rest.substr(0, rest.find(':'));
+    rest.remove_prefix(std::min(rest.size(), setting.size() + 1));
+    if (!setting.starts_with(hwcaps)) {
+      continue;
+    }
+    for (std::string_view list = setting.substr(hwcaps.size()); !list.empty();) {
+      const std::string_view item = list.substr(0, list.find(','));
+      list.remove_prefix(std::min(list.size(), item.size() + 1));
+      if (item.size() == feature.size() + 1 && item[0] == '-' && item.substr(1) == feature) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Whether the processor, by its own report to the compiler's CPUID check, has
+// the instructions of the scan named; never from the program's own test.
+bool processorHas([[maybe_unused]] std::string_view scan) {
+#if defined(__x86_64__)
+  if (scan == "AVX-512") {
+    return __builtin_cpu_supports("avx512f") != 0;
+  }
+  if (scan == "AVX2") {
+    return __builtin_cpu_supports("avx2") != 0;
+  }
+#endif
+  return scan == "plain";
+}
+
+// The scan that insertionSort must run here: the widest the processor has,
+// less those that GLIBC_TUNABLES takes away when withTunables is set. Only
+// glibc's record of the processor, which the program reads where there is
+// one, obeys the tunables.
+std::string_view expectedScan(bool withTunables) {
+#if !defined(CPU_FEATURE_ACTIVE)
+  withTunables = false;
+#endif
+  if (processorHas("AVX-512") && !(withTunables && tunablesRemove("AVX512F"))) {
+    return "AVX-512";
+  }
+  if (processorHas("AVX2") && !(withTunables && tunablesRemove("AVX2"))) {
+    return "AVX2";
+  }
+  return "plain";
+}
+
+// insertionSortFastPaths scan [NAME]: prints the scan that insertionSort runs
+// and returns 1 unless it is expectedScan's. With NAME, also returns 1 when
+// another runs, and skippedStatus when the processor lacks NAME or runs it
+// without GLIBC_TUNABLES too: a group run under a tunable then repeats itself.
+int checkScanChoice(const char* named) {
+  const std::string_view wanted = named != nullptr ? named : "";
+  if (named != nullptr && std::none_of(scanPaths.begin(), scanPaths.end(),
+                                       [&](const ScanPath& path) { return path.name == wanted; })) {
+    std::fprintf(stderr, "no scan named %s\n", named);
+    return 2;
+  }
+  const SortFunction sort = sortForThisProcessor();
+  const auto runs = std::find_if(scanPaths.begin(), scanPaths.end(),
+                                 [&](const ScanPath& path) { return path.sort == sort; });
+  const std::string_view runsName = runs != scanPaths.end() ? runs->name : "unknown";
+  const std::string_view expected = expectedScan(true);
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  tunables = tunables != nullptr && *tunables != '\0' ? tunables : nullptr;
+  if (runsName != expected) {
+    std::printf(
+        "FAIL insertionSort runs the %.*s scan; expected the %.*s scan, which this "
+        "processor calls for with GLIBC_TUNABLES %s\n",
+        static_cast<int>(runsName.size()), runsName.data(), static_cast<int>(expected.size()),
+        expected.data(), tunables != nullptr ? tunables : "unset");
+    return 1;
+  }
+  std::printf("insertionSort runs the %.*s scan, as expected\n", static_cast<int>(runsName.size()),
+              runsName.data());
+  if (named == nullptr) {
+    return 0;
+  }
+  if (!processorHas(wanted)) {
+    std::printf("not run: this processor lacks %s\n", named);
+    return skippedStatus;
+  }
+  if (tunables != nullptr && runsName == wanted && expectedScan(false) == wanted) {
+    std::printf("not run: without GLIBC_TUNABLES it runs the %s scan too\n", named);
+    return skippedStatus;
+  }
+  if (runsName != wanted) {
+    std::printf("FAIL the %s scan was named, but insertionSort runs the %.*s scan\n", named,
+                static_cast<int>(runsName.size()), runsName.data());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -901,37 +1007,16 @@ int main(int argc, char** argv) {
                 outputBufferSize, maxNumberWidth);
     return 0;
   }
-  if (arguments.size() == 3 && std::string_view(arguments[1]) == "scan") {
-    // insertionSort runs the widest scan the machine has.
-    const std::string_view wanted = arguments[2];
-    const auto named = std::find_if(scanPaths.begin(), scanPaths.end(),
-                                    [&](const ScanPath& path) { return path.name == wanted; });
-    if (named == scanPaths.end()) {
-      std::fprintf(stderr, "no scan named %s\n", arguments[2]);
-      return 2;
-    }
-    if (!named->available()) {
-      std::printf("%s\n", named->notRun);
-      return skippedStatus;
-    }
-    const auto widest = std::find_if(scanPaths.rbegin(), scanPaths.rend(),
-                                     [](const ScanPath& path) { return path.available(); });
-#if !defined(CPU_FEATURE_ACTIVE)
-    // Only glibc's record of the processor obeys GLIBC_TUNABLES.
-    if (widest->name != wanted) {
-      std::printf("not run: no glibc record of the processor for GLIBC_TUNABLES to change\n");
-      return skippedStatus;
-    }
-#endif
-    std::printf("insertionSort runs the %s scan\n", widest->name);
-    return widest->name == wanted ? 0 : 1;
+  if ((arguments.size() == 2 || arguments.size() == 3) &&
+      std::string_view(arguments[1]) == "scan") {
+    return checkScanChoice(arguments.size() == 3 ? arguments[2] : nullptr);
   }
   const std::optional<std::uint64_t> share =
       shareFor(arguments.size() == 2 ? arguments[1] : "whole");
   if (arguments.size() > 2 || !share) {
     std::fprintf(stderr,
                  "usage: insertionSortFastPaths [whole|sanitized|emulated|unoptimised|sizes]\n"
-                 "       insertionSortFastPaths scan plain|AVX2|AVX-512\n");
+                 "       insertionSortFastPaths scan [plain|AVX2|AVX-512]\n");
     return 2;
   }
   const std::string shareNote =
@@ -994,20 +1079,13 @@ int main(int argc, char** argv) {
   checkFastPath("escapeByte", "every byte", [] {
     for (int byte = 0; byte < 256; ++byte) {
       const auto character = static_cast<char>(byte);
-      std::array<char, 8> expected{};
-      if (character == '"' || character == '\\') {
-        std::snprintf(expected.data(), expected.size(), "\\%c", character);
-      } else if (std::isprint(byte) != 0) {
-        std::snprintf(expected.data(), expected.size(), "%c", character);
-      } else {
-        std::snprintf(expected.data(), expected.size(), "\\x%02x", static_cast<unsigned>(byte));
-      }
+      const std::string expected = quotedByte(character);
       // Room past the four bytes it may write, so that a byte written there shows.
       std::array<char, 8> written{};
       written.fill('#');
       const char* const end = escapeByte(written.data(), character);
       const std::string_view got(written.data(), static_cast<std::size_t>(end - written.data()));
-      if (got != expected.data() || got.size() > 4 ||
+      if (got != expected || got.size() > 4 ||
           std::string_view(end, static_cast<std::size_t>(written.data() + written.size() - end))
                   .find_first_not_of('#') != std::string_view::npos) {
         mismatch("escapeByte(" + std::to_string(byte) + ") = \"" + shown(got) + "\"");

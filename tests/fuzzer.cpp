@@ -90,26 +90,18 @@ void adviseHugePages(void* /*storage*/, std::size_t /*size*/) { std::abort(); }
 constexpr std::string_view whiteSpace = " \t\n\v\f\r";
 constexpr std::string_view range = " is out of range (-2147483648 to 2147483647)";
 
-// A bad word as an error line quotes it: printable ASCII as it is, with a
-// backslash before " and \, any other byte as \xNN; cut after the last byte
-// that fits whole in 32 characters, with ... when the word goes on.
+// A bad word as an error line quotes it, each byte as quotedByte shows it, cut
+// after the last byte that fits whole in 32 characters, with ... when the word
+// goes on.
 std::string quoted(std::string_view word) {
   std::string shownWord;
   for (const char character : word) {
-    const auto byte = static_cast<unsigned char>(character);
-    std::array<char, 8> escaped{};
-    if (character == '"' || character == '\\') {
-      std::snprintf(escaped.data(), escaped.size(), "\\%c", character);
-    } else if (std::isprint(byte) != 0) {
-      std::snprintf(escaped.data(), escaped.size(), "%c", character);
-    } else {
-      std::snprintf(escaped.data(), escaped.size(), "\\x%02x", static_cast<unsigned>(byte));
-    }
-    if (shownWord.size() + std::strlen(escaped.data()) > 32) {
+    const std::string escaped = quotedByte(character);
+    if (shownWord.size() + escaped.size() > 32) {
       shownWord += "...";
       break;
     }
-    shownWord += escaped.data();
+    shownWord += escaped;
   }
   return '"' + shownWord + '"';
 }

@@ -597,10 +597,29 @@ def preloaded(test, source):
     return {**os.environ, "LD_PRELOAD": library}
 
 
+def forced_scan_not_run():
+    """Where CTest runs a group again with a scan forced through GLIBC_TUNABLES
+    and names it in INSERTIONSORT_SCAN: why the run would repeat the group's
+    run without the tunable, as where the processor lacks the scan, or None.
+    Exits 1 when the program runs another scan than the one named."""
+    scan = os.environ.get("INSERTIONSORT_SCAN")
+    if not scan:
+        return None
+    result = subprocess.run([*RUNNER, FAST_PATHS, "scan", scan], capture_output=True,
+                            timeout=RUN_TIMEOUT)
+    said = result.stdout.decode(errors="replace").strip().splitlines()
+    if result.returncode == int(os.environ.get("INSERTIONSORT_SKIPPED_STATUS", "77")):
+        return said[-1]
+    if result.returncode != 0:
+        sys.exit(f"the {scan} scan was forced, but: {' '.join(said)}")
+    return None
+
+
 def main(cannot_run=None):
     """Runs the calling file's tests, reported through Result, or, when
     `cannot_run` gives a reason why none of them can run here, exits with the
     status CTest reports as skipped."""
+    cannot_run = cannot_run or forced_scan_not_run()
     if cannot_run:
         print(f"skipped: {cannot_run}", file=sys.stderr)
         sys.exit(int(os.environ.get("INSERTIONSORT_SKIPPED_STATUS", "77")))

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // What the tests built from the program's source share: how a failure's line
-// shows the bytes of an input.
+// shows the bytes of an input, and how the program's error line shows a byte
+// of a bad word.
 #pragma once
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -23,4 +25,19 @@ inline std::string shown(std::string_view text) {
     }
   }
   return out;
+}
+
+// One byte of a bad word as the program's error line shows it: printable ASCII
+// as itself, with a backslash before " and \, and any other byte as \xNN.
+inline std::string quotedByte(char character) {
+  const auto byte = static_cast<unsigned char>(character);
+  std::array<char, 8> quoted{};
+  if (character == '"' || character == '\\') {
+    std::snprintf(quoted.data(), quoted.size(), "\\%c", character);
+  } else if (std::isprint(byte) != 0) {
+    std::snprintf(quoted.data(), quoted.size(), "%c", character);
+  } else {
+    std::snprintf(quoted.data(), quoted.size(), "\\x%02x", static_cast<unsigned>(byte));
+  }
+  return quoted.data();
 }
