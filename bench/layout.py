@@ -7,8 +7,8 @@ the CMake build in --build does, links the program behind a padding object of
 0, 8, 16 and so on to 56 bytes, which moves the code after it as any unrelated
 code in front of it would, and times each build on the same random input in
 turns with the textbook loop. For each it prints where the loop of the plain
-scan, four elements a step, landed in insertionSort, into which the compiler
-inlines it, how many 64-byte fetch blocks it takes against the fewest its
+scan, four elements a step, landed in insertionSortPlain, into which the
+compiler inlines it, how many 64-byte fetch blocks it takes against the fewest its
 length needs, and its median time against the textbook loop's. Exits 1 when
 one is slower than --limit times the textbook loop.
 
@@ -52,7 +52,8 @@ import tempfile
 import run as bench
 
 SOURCES = {"program": "src/insertionSort.cpp", "textbook": "bench/plain_insertion_sort.cpp"}
-SORT_SYMBOL = "_Z13insertionSortPii"  # the program's insertionSort
+# The program's insertionSortPlain, local to its source but in its symbol table.
+SORT_SYMBOL = "_ZN12_GLOBAL__N_118insertionSortPlainEPii"
 OFFSETS = tuple(range(0, 64, 8))
 FETCH_BLOCK = 64
 ELEMENTS_PER_STEP = 4  # of the scan loop
@@ -110,8 +111,8 @@ def build_variants(build, folder, layout_flags):
 
 def scan_loop(executable, symbol):
     """(start, length) of the plain scan's loop, four elements a step, in the
-    function `symbol`, insertionSort, where the plain scan is inlined and the
-    vector ones are called: the shortest stretch that a conditional branch back
+    function `symbol`, insertionSortPlain, where the plain scan is inlined:
+    the shortest stretch that a conditional branch back
     closes with at least four conditional branches out of it, one for each
     element that can stop the scan. Clang's scan of the last few elements one
     at a time is shorter, with one way out, and a branch back to the top of
