@@ -142,18 +142,17 @@ class HeldOpenInputTest(TestCase):
     be reported at once from what was sent; a number still in range must wait
     for its next byte, which may be another digit."""
 
-    OUT_OF_RANGE = f"is out of range {RANGE}"
     BAD_WORDS = [
         (b"2\n5 x", 'element 2 of 2 is not a whole number: "x"'),
         (b"abc", 'the number of elements is not a whole number: "abc"'),
         (b"1 -x", 'element 1 of 1 is not a whole number: "-x"'),
         ("1 \u00a0".encode(), 'element 1 of 1 is not a whole number: "\\xc2\\xa0"'),
         # The digit that takes the number out of range for its sign decides it.
-        (b"99999999999", "the number of elements " + OUT_OF_RANGE),
-        (b"2147483648", "the number of elements " + OUT_OF_RANGE),
-        (b"1 99999999999", "element 1 of 1 " + OUT_OF_RANGE),
-        (b"1 +0002147483648", "element 1 of 1 " + OUT_OF_RANGE),
-        (b"1 -2147483649", "element 1 of 1 " + OUT_OF_RANGE),
+        (b"99999999999", f"the number of elements is out of range {RANGE}"),
+        (b"2147483648", f"the number of elements is out of range {RANGE}"),
+        (b"1 99999999999", f"element 1 of 1 is out of range {RANGE}"),
+        (b"1 +0002147483648", f"element 1 of 1 is out of range {RANGE}"),
+        (b"1 -2147483649", f"element 1 of 1 is out of range {RANGE}"),
     ]
     # (sent first, then the rest, and the numbers the whole run sorts)
     IN_RANGE = [
