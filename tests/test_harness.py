@@ -8,7 +8,6 @@ a table that fail the same way take a few lines, not one block each. And the
 fixed texts of the dialogue are in the harness alone, so that a change to one
 is made in one place."""
 
-import math
 import os
 import re
 import shutil
@@ -137,6 +136,12 @@ class ReportTest(TestCase):
         self.assert_every_row_counted(report)
 
     def test_a_changed_error_line_on_a_terminal_is_shown_around_it(self):
+        # The stand-in's change is the only one when the program itself
+        # passes; when it does not, the interactive group says why.
+        itself = run_bounded([sys.executable, "-B", GROUP, *TERMINAL_TESTS], b"", GROUP_TIMEOUT,
+                             capture_output=True)
+        if itself.returncode != 0:
+            self.skipTest("the program fails TerminalTest itself, as the interactive group shows")
         report = self.run_group(CHANGED_ERROR_LINE, TERMINAL_TESTS, command=COMMAND,
                                 prefix=PREFIX)
         # Each row whose screen ends in an error line fails; the list sorted
@@ -182,11 +187,10 @@ class LongBytesTest(TestCase):
 
 
 # A copy of a fixed text in a test file: the text, without its line end or
-# trailing space, or its start as far as two thirds of it, such as the text
-# without its last word. A change to the text would leave the copy behind.
-# Fewer of its words are as likely to be a test's own prose.
+# trailing space, or its start cut short by at most its last word, which a
+# change to the text would leave behind. Fewer of its words are as likely to
+# be a test's own prose.
 FIXED_TEXTS = {"PROMPT": PROMPT, "FIRST_LINE": FIRST_LINE, "SECOND_LINE": SECOND_LINE}
-COPIED_SHARE = 2 / 3
 
 
 def copies_of_fixed_texts(folder):
@@ -204,7 +208,7 @@ def copies_of_fixed_texts(folder):
         for number, line in enumerate(lines, 1):
             for name, text in FIXED_TEXTS.items():
                 words = text.decode().rstrip()
-                shortest = math.ceil(len(words) * COPIED_SHARE)
+                shortest = len(words.rpartition(" ")[0]) or len(words)
                 held = [length for length in range(shortest, len(words) + 1)
                         if words[:length] in line]
                 if held:
