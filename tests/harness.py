@@ -265,8 +265,8 @@ def read_until(fd, expected, received=b"", process=None):
             raise Difference(got, expected, " of the output", run_state(process))
         remaining = deadline - time.monotonic()
         if remaining <= 0:
-            raise hang(f"waited {WAIT} s for byte {len(got)} on of {excerpt(expected, len(got))}"
-                       f"{run_state(process)}")
+            raise hang(f"waited {WAIT} s for byte {len(got)} of the output, expected "
+                       f"{excerpt(expected, len(got))}{run_state(process)}")
         if not select.select([fd], [], [], min(remaining, POLL))[0]:
             # Nothing came. A program seen waiting for input all through
             # SETTLE prints nothing more; SETTLE allows for input that the
