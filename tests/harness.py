@@ -265,7 +265,8 @@ def read_until(fd, expected, received=b"", process=None):
             raise Difference(got, expected, " of the output", run_state(process))
         remaining = deadline - time.monotonic()
         if remaining <= 0:
-            raise hang(f"waited {WAIT} s for {expected!r}, got {got!r}{run_state(process)}")
+            raise hang(f"waited {WAIT} s for byte {len(got)} of the output, expected "
+                       f"{excerpt(expected, len(got))}{run_state(process)}")
         if not select.select([fd], [], [], min(remaining, POLL))[0]:
             # Nothing came. A program seen waiting for input all through
             # SETTLE prints nothing more; SETTLE allows for input that the
@@ -294,7 +295,7 @@ def read_all(fd, timeout=WAIT):
     deadline = time.monotonic() + timeout
     received = b""
     while chunk := read_chunk(fd, deadline, f"no end of the output within {timeout} s, "
-                                            f"got {received[-200:]!r}"):
+                                            f"got {excerpt(received, len(received))}"):
         received += chunk
     return received
 
@@ -339,8 +340,11 @@ def run_state(process):
     return "; the program is still running"
 
 
-# How many bytes a failure shows either side of the first that differs.
+# How many bytes a failure shows either side of the first that differs, at
+# most, and the longest line of a failure report. Bytes that repr shows as
+# escapes take up to four characters each, so fewer are shown of them.
 CONTEXT = 40
+LINE_LENGTH = 200
 
 
 def first_difference(printed, expected):
@@ -350,12 +354,32 @@ def first_difference(printed, expected):
                 min(len(printed), len(expected)))
 
 
-def around(data, at):
-    """repr of the bytes of `data` within CONTEXT of offset `at`, with ... for
-    any cut off."""
-    start = max(0, at - CONTEXT)
-    return (("..." if start else "") + repr(data[start:at + CONTEXT]) +
-            ("..." if at + CONTEXT < len(data) else ""))
+def around(data, at, context=CONTEXT):
+    """repr of the bytes of `data` within `context` of offset `at`, with ...
+    for any cut off."""
+    start = max(0, at - context)
+    return (("..." if start else "") + repr(data[start:at + context]) +
+            ("..." if at + context < len(data) else ""))
+
+
+def context_within(width, at, *datas):
+    """The most bytes, up to CONTEXT, that around() can show either side of
+    offset `at` of each of `datas` in at most `width` characters."""
+    context = CONTEXT
+    while context > 1 and any(len(around(data, at, context)) > width for data in datas):
+        context -= 1
+    return context
+
+
+def excerpt(data, at=0, width=LINE_LENGTH // 2):
+    """around() of `data` at offset `at` in at most `width` characters: bytes
+    to name in a message, however long they are."""
+    return around(data, at, context_within(width, at, data))
+
+
+def cut(line, width=LINE_LENGTH):
+    """`line` cut to `width` characters, with ... for what is cut off."""
+    return line if len(line) <= width else line[:width - 3] + "..."
 
 
 def fixed_text_at(expected, at):
@@ -390,15 +414,19 @@ class Difference(AssertionError):
     def __init__(self, printed, expected, of="", state="", note=None):
         at = first_difference(printed, expected)
         self.cause = change_at(printed, expected, at)
+        # The same bytes of both, as many as fit on a line.
+        context = context_within(LINE_LENGTH - len("  expected: "), at, printed, expected)
         super().__init__(f"first difference at byte {at}{of}{fixed_text_at(expected, at)} "
                          f"({len(printed)} bytes printed, {len(expected)} expected){state}\n"
-                         f"  printed:  {around(printed, at)}\n"
-                         f"  expected: {around(expected, at)}" + (f"\n{note}" if note else ""))
+                         f"  printed:  {around(printed, at, context)}\n"
+                         f"  expected: {around(expected, at, context)}" +
+                         (f"\n{note}" if note else ""))
 
 
 class TestCase(unittest.TestCase):
     """unittest.TestCase whose assertEqual reports bytes, and tuples holding
-    them, as a Difference, never cut short where they differ."""
+    them, as a Difference, shown where they differ; and the other items of
+    tuples of one length as what each is and what was expected."""
 
     def __init__(self, *args, **kwargs):
         super().__init__(*args, **kwargs)
@@ -414,26 +442,35 @@ class TestCase(unittest.TestCase):
                      if one != other]
         in_bytes = [index for index in differing
                     if isinstance(first[index], bytes) and isinstance(second[index], bytes)]
-        if len(first) != len(second) or not in_bytes:
+        if len(first) != len(second):
             self.assertSequenceEqual(first, second, msg, seq_type=tuple)
             return
+        if not differing:
+            return
+
+        def named(value):
+            return excerpt(value) if isinstance(value, bytes) else repr(value)
+
         # The first bytes that differ are the cause; the other items that
         # differ are named after them.
-        shown = in_bytes[0]
+        cause = in_bytes[0] if in_bytes else None
         others = [f"item {index} differs too, at byte "
                   f"{first_difference(first[index], second[index])}" if index in in_bytes
-                  else f"item {index} is {first[index]!r}, expected {second[index]!r}"
-                  for index in differing if index != shown]
+                  else f"item {index} is {named(first[index])}, expected {named(second[index])}"
+                  for index in differing if index != cause]
+        if cause is None:
+            raise AssertionError("; ".join(others) + (f"\n{msg}" if msg else ""))
         note = "; ".join(others + ([msg] if msg else [])) or None
-        raise Difference(first[shown], second[shown], f" of item {shown} of {len(first)}",
+        raise Difference(first[cause], second[cause], f" of item {cause} of {len(first)}",
                          note=note)
 
 
 # How many failing rows of one cause a group shows whole; of the rest it
 # tells only how many they are.
 SHOWN_ROWS = 2
-# The longest name of a row that a failure shows, its input cut past this.
-NAME_LENGTH = 200
+# The longest name of a row that a report shows, its input cut past this:
+# room on a line for what follows it, " ... FAIL" with -v.
+NAME_LENGTH = LINE_LENGTH - 20
 UNITTEST_FOLDER = os.path.dirname(unittest.__file__)
 
 
@@ -447,10 +484,10 @@ def own_frames(traceback_object):
 class Result(unittest.TextTestResult):
     """A test result that counts every failing row and shows the first
     SHOWN_ROWS of each cause whole, then one line for the rest. A failure is
-    shown in a few lines: the row and where in the test file it failed, then
-    the message. Without -v it writes no progress line: the summary has the
-    counts, and CTest shows the output only at the end. With -v, a test whose
-    rows fail is marked once."""
+    shown in a few lines of at most LINE_LENGTH characters: the row and where
+    in the test file it failed, then the message. Without -v it writes no
+    progress line: the summary has the counts, and CTest shows the output
+    only at the end. With -v, a test whose rows fail is marked once."""
 
     def __init__(self, *args, **kwargs):
         super().__init__(*args, **kwargs)
@@ -489,9 +526,9 @@ class Result(unittest.TextTestResult):
         super().addError(test, err)
         self.record(self.errors, err)
 
-    def getDescription(self, test):
+    def getDescription(self, test, width=NAME_LENGTH):
         name = str(test)
-        return name if len(name) <= NAME_LENGTH else name[:NAME_LENGTH] + "...)"
+        return name if len(name) <= width else name[:width - 4] + "...)"
 
     def _exc_info_to_string(self, err, test):
         if not issubclass(err[0], test.failureException):
@@ -505,8 +542,11 @@ class Result(unittest.TextTestResult):
             if ordinal > SHOWN_ROWS:
                 continue
             at = f", at {self.sites[id(entry)]}" if flavour == "FAIL" else ""
-            self.stream.writeln(f"{flavour}: {self.getDescription(test)}{at}")
-            self.stream.writeln(text.rstrip("\n"))
+            # The row's name gives way to where it failed, and any line still
+            # too long, of a message or a traceback, is cut.
+            name = self.getDescription(test, max(LINE_LENGTH - len(f"{flavour}: {at}"), 60))
+            for line in [f"{flavour}: {name}{at}", *text.rstrip("\n").split("\n")]:
+                self.stream.writeln(cut(line))
             if ordinal == SHOWN_ROWS and self.causes[cause] > SHOWN_ROWS:
                 self.stream.writeln(f"and {self.causes[cause] - SHOWN_ROWS} more rows fail the "
                                     "same way")

@@ -16,8 +16,8 @@ import sys
 import tempfile
 import time
 
-from harness import (FIRST_LINE, PROMPT, RANGE, WORKERS, TestCase, error_line, main, own_lines,
-                     run, sorted_output, started_nothing)
+from harness import (FIRST_LINE, PROMPT, RANGE, WORKERS, TestCase, error_line, excerpt, main,
+                     own_lines, run, sorted_output, started_nothing)
 
 INT_MIN, INT_MAX = -(2**31), 2**31 - 1
 SEED = int(os.environ.get("INSERTIONSORT_FUZZ_SEED", "20261222"))
@@ -197,7 +197,8 @@ class DifferentialTest(TestCase):
             results = list(pool.map(run_given_whole, zip(seeds, inputs)))
         for seed, stdin, result in zip(seeds, inputs, results):
             stdout, status, stderr = model(stdin)
-            failure = f"seed {seed}, input {stdin[:200]!r}, {len(stdin)} bytes"
+            # The seed gives the input again; its start names it here.
+            failure = f"seed {seed}, input {excerpt(stdin)}, {len(stdin)} bytes"
             self.assertEqual(own_lines(result.stderr), stderr, failure)
             self.assertEqual(result.returncode, status, failure)
             self.assertEqual(result.stdout, stdout, failure)

@@ -142,18 +142,17 @@ class HeldOpenInputTest(TestCase):
     be reported at once from what was sent; a number still in range must wait
     for its next byte, which may be another digit."""
 
-    OUT_OF_RANGE = f"is out of range {RANGE}"
     BAD_WORDS = [
         (b"2\n5 x", 'element 2 of 2 is not a whole number: "x"'),
         (b"abc", 'the number of elements is not a whole number: "abc"'),
         (b"1 -x", 'element 1 of 1 is not a whole number: "-x"'),
         ("1 \u00a0".encode(), 'element 1 of 1 is not a whole number: "\\xc2\\xa0"'),
         # The digit that takes the number out of range for its sign decides it.
-        (b"99999999999", "the number of elements " + OUT_OF_RANGE),
-        (b"2147483648", "the number of elements " + OUT_OF_RANGE),
-        (b"1 99999999999", "element 1 of 1 " + OUT_OF_RANGE),
-        (b"1 +0002147483648", "element 1 of 1 " + OUT_OF_RANGE),
-        (b"1 -2147483649", "element 1 of 1 " + OUT_OF_RANGE),
+        (b"99999999999", f"the number of elements is out of range {RANGE}"),
+        (b"2147483648", f"the number of elements is out of range {RANGE}"),
+        (b"1 99999999999", f"element 1 of 1 is out of range {RANGE}"),
+        (b"1 +0002147483648", f"element 1 of 1 is out of range {RANGE}"),
+        (b"1 -2147483649", f"element 1 of 1 is out of range {RANGE}"),
     ]
     # (sent first, then the rest, and the numbers the whole run sorts)
     IN_RANGE = [
@@ -316,14 +315,23 @@ def echoed(keys):
     return on_screen(keys.replace(b"\x04", b""))
 
 
+def typed_screen(keystrokes):
+    """The screen once each (awaited output, keys) pair of
+    TerminalTest.type_session has shown: each output, then the echo of its
+    keys. The terminal echoes keys as they are typed, before the program
+    reads them, so the echo of the last keys comes before anything the
+    program prints after it."""
+    return b"".join(on_screen(awaited) + echoed(keys) for awaited, keys in keystrokes)
+
+
 @unittest.skipIf(WINDOWS, "a Windows program under wine sees wine's console, not the terminal")
 class TerminalTest(TestCase):
     """The screen a person sees: the program's output and the terminal's echo."""
 
     def type_session(self, keystrokes):
-        """Types each (awaited output, keys) pair once the output has shown,
-        exactly, after the echo of the keys before; returns the whole screen
-        and the exit status."""
+        """Types each (awaited output, keys) pair once the output, as the
+        program prints it, has shown, exactly, after the echo of the keys
+        before; returns the whole screen and the exit status."""
         primary, secondary = pty.openpty()
         process = start(COMMAND, stdin=secondary, stdout=secondary, stderr=secondary,
                         close_fds=True)
@@ -333,15 +341,14 @@ class TerminalTest(TestCase):
         self.addCleanup(process.kill)
         screen = echo = b""
         for awaited, keys in keystrokes:
-            screen = read_until(primary, echo + awaited, screen, process)
+            screen = read_until(primary, echo + on_screen(awaited), screen, process)
             os.write(primary, keys)
             echo = echoed(keys)
         screen += read_all(primary)
         return screen, wait(process, "no end after the last keys")
 
     def test_a_typed_list_is_sorted_on_screen(self):
-        screen, status = self.type_session([(PROMPT, b"3\n"),
-                                            (on_screen(FIRST_LINE), b"3 1 2\n")])
+        screen, status = self.type_session([(PROMPT, b"3\n"), (FIRST_LINE, b"3 1 2\n")])
         self.assertEqual(screen, on_screen(PROMPT + b"3\n" + FIRST_LINE + b"3 1 2\n" + SECOND_LINE +
                                            b"1 2 3 "))
         self.assertEqual(status, 0)
@@ -355,9 +362,9 @@ class TerminalTest(TestCase):
             (b"+\x04\x04", None, 'the number of elements is not a whole number: "+"'),
         ]:
             with self.subTest(count=count, keys=keys):
-                typed = [(PROMPT, count)] + ([(on_screen(FIRST_LINE), keys)] if keys else [])
+                typed = [(PROMPT, count)] + ([(FIRST_LINE, keys)] if keys else [])
                 screen, status = self.type_session(typed)
-                self.assertTrue(screen.endswith(on_screen(error_line(message))), screen)
+                self.assertEqual(screen, typed_screen(typed) + on_screen(error_line(message)))
                 self.assertEqual(status, 1)
 
     def test_ending_the_input_early_is_reported(self):
@@ -366,12 +373,10 @@ class TerminalTest(TestCase):
         # typed after it.
         for keys in [b"1 2\n\x04", b"1 2\x04\x04", b"1 2\x04\x043\n"]:
             with self.subTest(keys=keys):
-                screen, status = self.type_session([(PROMPT, b"3\n"),
-                                                    (on_screen(FIRST_LINE), keys)])
-                self.assertTrue(screen.startswith(on_screen(PROMPT + b"3\n" + FIRST_LINE) +
-                                                  b"1 2"), screen)
-                self.assertTrue(screen.endswith(on_screen(error_line("input ended after 2 of 3 "
-                                                                     "elements"))), screen)
+                typed = [(PROMPT, b"3\n"), (FIRST_LINE, keys)]
+                screen, status = self.type_session(typed)
+                self.assertEqual(screen, typed_screen(typed) +
+                                 on_screen(error_line("input ended after 2 of 3 elements")))
                 self.assertEqual(status, 1)
 
 

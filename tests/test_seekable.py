@@ -146,8 +146,8 @@ class SeekableInputTest(TestCase):
                 stdin.write(b"1" + b" " * (PADDING - 1 - shift) + b"abcdefgh 5")
                 stdin.seek(0)
                 result = run(stdin)
-                self.assertEqual(result.stderr, error_line('element 1 of 1 is not a whole '
-                                                           'number: "abcdefgh"'))
+                self.assertEqual(result.stderr,
+                                 error_line('element 1 of 1 is not a whole number: "abcdefgh"'))
                 self.assertEqual(result.returncode, 1)
 
 
