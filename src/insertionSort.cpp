@@ -56,10 +56,11 @@
 #error "insertionSort needs the POSIX calls (read, write, poll, lseek) or the Windows ones"
 #endif
 
-// main, insertionSort and inputArray have external linkage, so that each keeps
-// its own symbol in the executable, where profilers and bench/layout.py find
-// the sort. InputBuffer, which inputArray takes, is outside the unnamed
-// namespace for the same reason; everything else is internal to this file.
+// main, insertionSort and inputArray have external linkage, so that each keeps its own symbol in
+// the executable, where profilers find the sort. InputBuffer, which inputArray takes, is outside
+// the unnamed namespace for the same reason; everything else is internal to this file. .ci/run's
+// check on emulated processors finds the scans by name, such as insertionSortAvx2, in the local
+// symbols.
 
 // ---------------------------------------------------------------------------
 // The sort
@@ -794,8 +795,7 @@ struct InputBuffer {
 
 namespace {
 
-// Larger reads would mean fewer system calls, but reads of up to 1 MiB took no
-// less time than these (docs/performance.md), so the buffer stays small.
+// Larger reads would save system calls but no time (docs/performance.md).
 constexpr std::size_t inputBufferSize = std::size_t{64} << 10U;
 
 // Reads whatever standard input has available into the buffer, waiting only
