@@ -243,11 +243,6 @@ constexpr __mmask16 lanesFromAvx512(std::int32_t lowest) {
   return static_cast<__mmask16>(allLanes << static_cast<unsigned>(lowest));
 }
 
-// The lanes of block that are greater than keys, one bit each, lane 0 lowest.
-[[gnu::target("avx512f")]] inline unsigned greaterLanesAvx512(__m512i block, __m512i keys) {
-  return _mm512_cmpgt_epi32_mask(block, keys);
-}
-
 // shiftNextEightAvx2 for shiftGreaterAvx512, with sixteen lanes: elements[j - 15] to elements[j], j
 // lowered by 16 - lowest. Assumes j >= 15 and, when lowest is 0, a 64-byte boundary at
 // elements + j - 14; it then equals at most sixteen turns of
@@ -259,7 +254,7 @@ constexpr __mmask16 lanesFromAvx512(std::int32_t lowest) {
   constexpr unsigned allLanes = (1U << lanes) - 1;
   std::int32_t* const first = elements + j - (lanes - 1);
   const __m512i block = _mm512_loadu_si512(first);
-  const unsigned greater = greaterLanesAvx512(block, keys);
+  const unsigned greater = _mm512_cmpgt_epi32_mask(block, keys);
   if (greater != allLanes) {
     const std::int32_t stop = stopLane(greater, allLanes);
     _mm512_mask_storeu_epi32(first + 1, lanesFromAvx512(stop + 1), block);
@@ -308,7 +303,7 @@ constexpr __mmask16 lanesFromAvx512(std::int32_t lowest) {
       // the plain form GCC 12 warns of an uninitialised placeholder (GCC bug 105593).
       const __m512i moved =
           _mm512_maskz_alignr_epi32(static_cast<__mmask16>(allLanes), upper, lower, lanes - 1);
-      const unsigned movedGreater = greaterLanesAvx512(moved, keys);
+      const unsigned movedGreater = _mm512_cmpgt_epi32_mask(moved, keys);
       if (movedGreater != allLanes) {
         const std::int32_t stop = stopLane(movedGreater, allLanes);
         _mm512_mask_store_epi32(movedTo, lanesFromAvx512(stop + 1), moved);
