@@ -551,8 +551,7 @@ void prepareStandardInput() {
 std::size_t readAvailable(std::span<char> buffer) {
   const int length = _read(standardInput, buffer.data(), static_cast<unsigned>(buffer.size()));
   if (length < 0) {
-    const int reason = errno;
-    fail(cannotRead, std::strerror(reason));
+    fail(cannotRead, std::strerror(errno));
   }
   return static_cast<std::size_t>(length);
 }
@@ -588,16 +587,14 @@ void writeOutput(std::string_view bytes) {
     } else if (written == 0) {
       fail(cannotWrite, nothingWritten);
     } else {
-      const int reason = errno;
-      fail(cannotWrite, std::strerror(reason));
+      fail(cannotWrite, std::strerror(errno));
     }
   }
 }
 
 void closeOutput() {
   if (_close(standardOutput) != 0) {
-    const int reason = errno;
-    fail(cannotWrite, std::strerror(reason));
+    fail(cannotWrite, std::strerror(errno));
   }
 }
 
@@ -613,9 +610,7 @@ void fail(const char* message, const char* reason) {
 
 #else
 
-void prepareStandardInput() {
-  // POSIX has no text mode: nothing to do.
-}
+void prepareStandardInput() {}  // POSIX has no text mode.
 
 std::size_t readAvailable(std::span<char> buffer) {
   for (;;) {
@@ -660,8 +655,7 @@ void writeOutput(std::string_view bytes) {
 
 void closeOutput() {
   if (::close(standardOutput) != 0) {
-    const int reason = errno;
-    fail(cannotWrite, std::strerror(reason));
+    fail(cannotWrite, std::strerror(errno));
   }
 }
 
