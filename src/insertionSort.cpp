@@ -818,10 +818,7 @@ QuotedWord quoteBadWord(std::string_view sign, InputBuffer& input) {
   char* const start = out;
   out = std::copy(sign.begin(), sign.end(), out);
   for (;;) {
-    if (input.next == input.end && !(inputAvailable() && refill(input))) {
-      break;
-    }
-    if (isSpace(*input.next)) {
+    if ((input.next == input.end && !(inputAvailable() && refill(input))) || isSpace(*input.next)) {
       break;
     }
     std::array<char, 4> escaped{};
@@ -1072,10 +1069,7 @@ int main() {
   // Static: no allocation, no large stack; the kernel maps them as zero pages on first use.
   static std::array<char, inputBufferSize> inputStorage;
   static std::array<char, outputBufferSize> outputStorage;
-  InputBuffer input = {.buffer = inputStorage,
-                       .next = inputStorage.data(),
-                       .end = inputStorage.data(),
-                       .ended = false};
+  InputBuffer input = {inputStorage, inputStorage.data(), inputStorage.data(), false};
   // Each line is written before the next read, so the user sees it before the program waits.
   writeOutput("Enter the number of element: ");
   const std::int32_t count = readInteger(input, {.element = std::nullopt});
