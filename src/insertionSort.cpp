@@ -618,9 +618,8 @@ std::size_t readAvailable(std::span<char> buffer) {
     if (length >= 0) {
       return static_cast<std::size_t>(length);
     }
-    const int reason = errno;
-    // A signal that interrupts the wait is not a read error: read again.
-    if (reason != EINTR) {
+    if (const int reason = errno; reason != EINTR) {
+      // A signal that interrupts the wait is not a read error: read again.
       fail(cannotRead, std::strerror(reason));
     }
   }
@@ -817,10 +816,8 @@ QuotedWord quoteBadWord(std::string_view sign, InputBuffer& input) {
   *out++ = '"';
   char* const start = out;
   out = std::copy(sign.begin(), sign.end(), out);
-  for (;;) {
-    if ((input.next == input.end && !(inputAvailable() && refill(input))) || isSpace(*input.next)) {
-      break;
-    }
+  while ((input.next != input.end || (inputAvailable() && refill(input))) &&
+         !isSpace(*input.next)) {
     std::array<char, 4> escaped{};
     char* const escapedEnd = escapeByte(escaped.data(), *input.next);
     if (static_cast<std::size_t>((out - start) + (escapedEnd - escaped.data())) > longestShown) {
@@ -1084,7 +1081,6 @@ int main() {
   // of the run may read on in the same file.
   leaveUnusedInput(static_cast<std::size_t>(input.end - input.next));
   closeOutput();
-  return 0;
 }
 
 #endif
