@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
-// insertionSort: asks how many numbers follow, reads them from standard input, sorts them with a
-// straight insertion sort and prints them on one line. It needs only the C library: it throws no
-// exceptions and allocates nothing on the heap but the array of the numbers.
+// insertionSort: asks how many numbers follow, reads them, sorts them by straight insertion and
+// prints them on one line. It uses only the C library, and no heap but the numbers' array.
 
 #include <algorithm>
 #include <array>
@@ -50,19 +49,15 @@
 #error "insertionSort needs the POSIX calls (read, write, poll, lseek) or the Windows ones"
 #endif
 
-// main, insertionSort and inputArray have external linkage, so that profilers find the sort by
-// their symbols; .ci/run's check on emulated processors finds insertionSortAvx2 among the local
-// ones.
+// main, insertionSort and inputArray have external linkage so that profilers find the sort by name;
+// .ci/run's check on emulated processors finds insertionSortAvx2 among the local symbols.
 
 // ---------------------------------------------------------------------------
 // The sort
 
 namespace {
-
-// Moves elements[j] down to elements[j - 3] one place right while each is greater than key; returns
-// true, j lowered by 4, when all four moved, else false with j at the one that stopped the scan.
-// Equals, for j >= 3, at most four turns of
-//   while (j >= 0 && elements[j] > key) { elements[j + 1] = elements[j]; --j; }
+// Up to four turns of shiftGreater's loop, below, without its test of j, which j >= 3 makes true:
+// returns true with j lowered by 4 when all four moved, else false with j at the one that stopped.
 inline bool shiftNextFour(std::int32_t* elements, std::int32_t& j, std::int32_t key) {
   if (elements[j] <= key) {
     return false;
@@ -88,9 +83,8 @@ inline bool shiftNextFour(std::int32_t* elements, std::int32_t& j, std::int32_t 
 }
 
 // Moves elements[j], elements[j - 1] and so on one place right while each is greater than key;
-// returns the index of the first that is not, or -1. Equals
+// returns the index of the first that is not, or -1. Equals, in steps of shiftNextFour,
 //   while (j >= 0 && elements[j] > key) { elements[j + 1] = elements[j]; --j; }
-// in steps of shiftNextFour while four or more remain.
 inline std::int32_t shiftGreater(std::int32_t* elements, std::int32_t j, std::int32_t key) {
   constexpr std::int32_t elementsPerStep = 4;
   while (j >= elementsPerStep - 1) {
@@ -98,7 +92,6 @@ inline std::int32_t shiftGreater(std::int32_t* elements, std::int32_t j, std::in
       return j;
     }
   }
-  // Testing j first keeps the scan from reading in front of the array.
   while (j >= 0 && elements[j] > key) {
     elements[j + 1] = elements[j];
     --j;
@@ -106,52 +99,43 @@ inline std::int32_t shiftGreater(std::int32_t* elements, std::int32_t j, std::in
   return j;
 }
 
-// The vector scans move a vector of elements one place right with one store while all of them are
-// greater than the key; the first element is compared alone, so that a pass that shifts nothing
-// costs one comparison. A store across a cache line takes two accesses, so the first vector stores,
-// masked, only its lanes from an alignment boundary up, leaving the rest to the next step, and
-// every later store is aligned. Where the scan stops, a masked store moves only the lanes above the
-// stop, so each element passed over is stored once and no other is touched.
+// The vector scans move a whole vector one place right with one store while all its elements are
+// greater than the key, having compared the first alone, so that a pass that shifts nothing costs
+// one comparison. Only the first vector's store is unaligned, as one across a cache line costs two
+// accesses; it and the stop's are masked, so each element passed over is stored once, no other.
 #if defined(__x86_64__)
-
-// The elements from element to the next multiple of alignment, a power of two, in bytes; 0 on one.
+// The count of elements from element up to the first multiple of alignment bytes, a power of two.
 inline std::int32_t elementsToBoundary(const std::int32_t* element, std::uintptr_t alignment) {
   const auto address = reinterpret_cast<std::uintptr_t>(element);  // NOLINT(*-reinterpret-cast)
   return static_cast<std::int32_t>((0U - address) % alignment / sizeof(std::int32_t));
 }
-
 // The lane where the scan stops: the highest clear bit of greater, one bit a lane, among allLanes.
 constexpr std::int32_t stopLane(unsigned greater, unsigned allLanes) {
   return static_cast<std::int32_t>(std::bit_width(~greater & allLanes)) - 1;
 }
-
 // The eight elements from first, which needs no alignment.
 [[gnu::target("avx2")]] inline __m256i loadAvx2(const std::int32_t* first) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first));  // NOLINT(*-reinterpret-cast)
 }
-
 // Stores block's eight lanes from first, which is on a 32-byte boundary.
 [[gnu::target("avx2")]] inline void storeAlignedAvx2(std::int32_t* first, __m256i block) {
   _mm256_store_si256(reinterpret_cast<__m256i*>(first), block);  // NOLINT(*-reinterpret-cast)
 }
-
 // Stores lanes lowest to 7 of block at first + lowest to first + 7, and nothing else.
 [[gnu::target("avx2")]] inline void storeLanesFromAvx2(std::int32_t* first, __m256i block,
                                                        std::int32_t lowest) {
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   _mm256_maskstore_epi32(first, _mm256_cmpgt_epi32(lanes, _mm256_set1_epi32(lowest - 1)), block);
 }
-
 // The lanes of a comparison's result that are true, one bit each, lane 0 lowest.
 [[gnu::target("avx2")]] inline unsigned trueLanesAvx2(__m256i comparison) {
   return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(comparison)));
 }
 
-// One step of shiftGreaterAvx2: moves elements[j - 7] to elements[j] one place right while each is
-// greater than the key, storing only lanes lowest up when all are. Returns true then, j lowered by
-// 8 - lowest, else false with j at the element that stopped the scan. Assumes j >= 7 and, when
-// lowest is 0, a 32-byte boundary at elements + j - 6; it then equals at most eight turns of
-//   while (j >= 0 && elements[j] > key) { elements[j + 1] = elements[j]; --j; }
+// One step of shiftGreaterAvx2 over elements[j - 7] to elements[j]: if all are greater than the
+// key, moves lanes lowest up one place right and returns true, j lowered by 8 - lowest; else moves
+// those above the highest that is not and returns false with j at it. Assumes j >= 7 and, when
+// lowest is 0, a 32-byte boundary at elements + j - 6; then it equals up to 8 turns of the loop.
 [[gnu::target("avx2")]] inline bool shiftNextEightAvx2(std::int32_t* elements, std::int32_t& j,
                                                        __m256i keys, std::int32_t lowest) {
   constexpr std::int32_t lanes = 8;
@@ -189,13 +173,11 @@ constexpr std::int32_t stopLane(unsigned greater, unsigned allLanes) {
     return shiftGreater(elements, j, key);
   }
   const __m256i keys = _mm256_set1_epi32(key);
-  // The first vector's lanes that would land below the boundary are left to the steps below.
   if (!shiftNextEightAvx2(elements, j, keys,
                           elementsToBoundary(elements + j - (lanes - 2), sizeof(__m256i)))) {
     return j;
   }
-  // From here on elements + j - 6 is on a 32-byte boundary. A four-vector step that meets an
-  // element not greater leaves the stop to the one-vector steps.
+  // Stores from here on are aligned; a four-vector step leaves a stop to the single steps.
   for (; j >= 4 * lanes - 1; j -= 4 * lanes) {
     std::int32_t* const lowestFrom = elements + j - (4 * lanes - 1);
     std::int32_t* const secondFrom = lowestFrom + lanes;
@@ -233,8 +215,7 @@ constexpr std::int32_t stopLane(unsigned greater, unsigned allLanes) {
   }
 }
 
-// gcovr leaves out the lines between the AVX512_EXCL markers, and those marked AVX512_EXCL_LINE,
-// where the coverage build's processor lacks AVX-512.
+// gcovr leaves out the AVX-512 scan where the coverage build's processor lacks AVX-512.
 // AVX512_EXCL_START
 
 // The mask of lanes lowest to 15 of a 16-lane vector.
@@ -243,10 +224,8 @@ constexpr __mmask16 lanesFromAvx512(std::int32_t lowest) {
   return static_cast<__mmask16>(allLanes << static_cast<unsigned>(lowest));
 }
 
-// shiftNextEightAvx2 for shiftGreaterAvx512, with sixteen lanes: elements[j - 15] to elements[j], j
-// lowered by 16 - lowest. Assumes j >= 15 and, when lowest is 0, a 64-byte boundary at
-// elements + j - 14; it then equals at most sixteen turns of
-//   while (j >= 0 && elements[j] > key) { elements[j + 1] = elements[j]; --j; }
+// shiftNextEightAvx2 for sixteen lanes, elements[j - 15] to elements[j]: assumes j >= 15 and, if
+// lowest is 0, a 64-byte boundary at elements + j - 14; it then equals up to 16 turns of the loop.
 [[gnu::target("avx512f")]] inline bool shiftNextSixteenAvx512(std::int32_t* elements,
                                                               std::int32_t& j, __m512i keys,
                                                               std::int32_t lowest) {
@@ -286,21 +265,18 @@ constexpr __mmask16 lanesFromAvx512(std::int32_t lowest) {
     return shiftGreater(elements, j, key);
   }
   const __m512i keys = _mm512_set1_epi32(key);
-  // The first vector's lanes that would land below the boundary are left to the steps below.
   if (!shiftNextSixteenAvx512(elements, j, keys,
                               elementsToBoundary(elements + j - (lanes - 2), sizeof(__m512i)))) {
     return j;
   }
-  // From here on elements + j - 14 is on a 64-byte boundary. Each step loads the aligned vector
-  // below the one it stores to and takes the elements to move from the two, so that loads too are
-  // aligned; the lower vector is the next step's upper one.
+  // Stores from here on are aligned, and each step builds its vector from two aligned loads.
   if (j >= 2 * lanes - 2) {
     __m512i upper = _mm512_load_si512(elements + j - (lanes - 2));
     for (; j >= 2 * lanes - 2; j -= lanes) {
       std::int32_t* const movedTo = elements + j - (lanes - 2);
       const __m512i lower = _mm512_load_si512(movedTo - lanes);
-      // lower's top lane, then upper's but its top one. The zero-masking form keeps all lanes: for
-      // the plain form GCC 12 warns of an uninitialised placeholder (GCC bug 105593).
+      // lower's top lane, then upper's but its top one: the zero-masking form with every lane kept,
+      // as GCC 12 warns that the plain form's placeholder is uninitialised (GCC bug 105593).
       const __m512i moved =
           _mm512_maskz_alignr_epi32(static_cast<__mmask16>(allLanes), upper, lower, lanes - 1);
       const unsigned movedGreater = _mm512_cmpgt_epi32_mask(moved, keys);
@@ -313,8 +289,7 @@ constexpr __mmask16 lanesFromAvx512(std::int32_t lowest) {
       upper = lower;
     }
   }
-  // Where the vector below would reach in front of elements[0], one step loads from anywhere, if a
-  // whole vector remains, and still stores on a boundary.
+  // Where the lower load would reach in front of elements[0], a last vector step loads unaligned.
   if (j >= lanes - 1 && !shiftNextSixteenAvx512(elements, j, keys, 0)) {
     return j;
   }
@@ -329,13 +304,10 @@ constexpr __mmask16 lanesFromAvx512(std::int32_t lowest) {
     elements[j + 1] = key;
   }
 }
-
 // AVX512_EXCL_STOP
 
-// Whether this processor and the operating system can run the AVX2 and the AVX-512 scans. glibc's
-// record of the features both support is cheap to query, and
-// GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX512F,-AVX2 takes features out of it; elsewhere the compiler's
-// check decides.
+// Whether this processor and the operating system can run each vector scan, from glibc's cheap
+// record, which GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX512F,-AVX2 trims, or else the compiler's check.
 #if defined(CPU_FEATURE_ACTIVE)
 bool hasAvx2() { return CPU_FEATURE_ACTIVE(AVX2); }
 bool hasAvx512() { return CPU_FEATURE_ACTIVE(AVX512F); }
@@ -343,7 +315,6 @@ bool hasAvx512() { return CPU_FEATURE_ACTIVE(AVX512F); }
 bool hasAvx2() { return __builtin_cpu_supports("avx2") != 0; }
 bool hasAvx512() { return __builtin_cpu_supports("avx512f") != 0; }
 #endif
-
 #endif
 
 // insertionSort with the plain scan, for every other processor.
@@ -355,7 +326,6 @@ void insertionSortPlain(std::int32_t* elements, std::int32_t count) {
   }
 }
 
-// A sort of elements[0, count) that insertionSort may run.
 using SortFunction = void (*)(std::int32_t* elements, std::int32_t count);
 
 // The widest scan that this processor and the operating system support: AVX-512, AVX2 or plain.
@@ -378,21 +348,16 @@ void insertionSort(std::int32_t* elements, std::int32_t count) {
   sortForThisProcessor()(elements, count);
 }
 
-namespace {
-
 // ---------------------------------------------------------------------------
 // Numbers in decimal, for the output and for the error line
 
+namespace {
 // NOLINTBEGIN(readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
-
-// The eight decimal digits of value, below 10^8, with leading zeros, as ASCII, the first in the
-// lowest byte. Equals
+// The eight ASCII digits of value < 10^8, with leading zeros, the first in the lowest byte. Equals
 //   std::uint64_t word = 0;
 //   for (int i = 7; i >= 0; --i, value /= 10) word |= std::uint64_t{'0' + value % 10} << 8 * i;
-// by SWAR (SIMD within a register): value is split into halves, then pairs, then digits, all parts
-// at once in one 64-bit word. x * 5243 >> 19 is x / 100 below 43,699, and the halves are below
-// 10,000; x * 103 >> 10 is x / 10 below 179, and the pairs are below 100; no product reaches the
-// neighbouring part.
+// by SWAR (SIMD within a register), halves, pairs, then digits at once: x * 5243 >> 19 is x / 100
+// below 43,699, so for any half, and x * 103 >> 10 is x / 10 below 179, so for any pair.
 constexpr std::uint64_t formatEightDigits(std::uint32_t value) {
   std::uint64_t parts = value / 10000 | std::uint64_t{value % 10000} << 32U;
   const std::uint64_t hundreds = (parts * 5243 >> 19U) & 0x0000007f0000007f;
@@ -439,14 +404,11 @@ constexpr std::array<char, 200> digitPairs = [] {
   }
   return pairs;
 }();
-
-// The length of the longest number formatNumber writes.
 constexpr std::size_t maxNumberLength = std::string_view("-2147483648").size();
 
 // Writes value in decimal at out, which has room for maxNumberLength bytes, all of which it may
-// write, and returns the end of the number. Equals
+// write, and returns the number's end. Equals
 //   std::to_chars(out, out + maxNumberLength, value).ptr  // <charconv>
-// with one store for the low eight digits and a ninth and tenth, if any, alone or from digitPairs.
 inline char* formatNumber(char* out, std::int32_t value) {
   auto magnitude = static_cast<std::uint32_t>(value);
   if (value < 0) {
@@ -472,14 +434,12 @@ inline char* formatNumber(char* out, std::int32_t value) {
   storeEightBytes(out, formatEightDigits(low));
   return out + 8;
 }
-
 // NOLINTEND(readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
 
 // ---------------------------------------------------------------------------
 // The error line
 
-// A failure's message or its whole line: snprintf into a fixed buffer allocates nothing and cuts
-// what does not fit. errno has been saved by then.
+// A failure's message or line; snprintf into it allocates nothing and cuts what does not fit.
 using Message = std::array<char, 256>;
 
 // Writes fail's line into line and returns its length: "insertionSort: ", message, then ": " and
@@ -499,17 +459,14 @@ constexpr std::string_view withoutFirst(std::string_view bytes, std::size_t coun
   return {bytes.data() + count, bytes.size() - count};
 }
 
-// Messages for failed system calls; the reason from errno follows them.
 constexpr const char* cannotRead = "cannot read the input";
 constexpr const char* cannotWrite = "cannot write the output";
 // For a write that returns 0, which sets no errno; retrying it could loop forever.
 constexpr const char* nothingWritten = "nothing was written";
 
 // ---------------------------------------------------------------------------
-// The platform layer: the program's only direct system calls, as the standard library promises too
-// little about what input has arrived, a file's offset and why a write failed. A failure the user
-// must hear about exits at once through fail, with errno's reason; other failures change nothing
-// the program promises.
+// The platform layer, the only system calls, as the standard library says too little about input
+// available, file offsets and write errors. A failure that matters exits at once through fail.
 
 constexpr int standardInput = 0;
 constexpr int standardOutput = 1;
@@ -529,14 +486,11 @@ void writeOutput(std::string_view bytes);
 void closeOutput();
 // Asks for huge pages for memory, where the system has them.
 void adviseHugePages(void* memory, std::size_t size);
-// Writes the error line to standard error in one write, so that runs sharing it never interleave,
-// and exits 1, as err(3) does.
+// Writes the error line in one write, so runs sharing standard error never interleave; exits 1.
 [[noreturn]] void fail(const char* message, const char* reason = nullptr);
 
-#if defined(INSERTIONSORT_TEST_PLATFORM)
-// A test that includes this file defines the platform layer itself.
+#if defined(INSERTIONSORT_TEST_PLATFORM)  // A test that includes this file defines its own.
 #elif defined(_WIN32)
-
 // The Windows handle behind standard input.
 HANDLE standardInputHandle() { return reinterpret_cast<HANDLE>(_get_osfhandle(standardInput)); }
 
@@ -560,7 +514,6 @@ bool inputAvailable() {
   const HANDLE input = standardInputHandle();
   switch (GetFileType(input)) {
     case FILE_TYPE_DISK:
-      // All of a file is available.
       return true;
     case FILE_TYPE_PIPE: {
       DWORD waiting = 0;
@@ -607,9 +560,7 @@ void fail(const char* message, const char* reason) {
   static_cast<void>(_write(standardError, line.data(), static_cast<unsigned>(length)));
   std::exit(1);
 }
-
 #else
-
 void prepareStandardInput() {}  // POSIX has no text mode.
 
 std::size_t readAvailable(std::span<char> buffer) {
@@ -661,8 +612,7 @@ void closeOutput() {
 // Filling a large array then faults once per huge page rather than per page; a refusal is no error.
 void adviseHugePages([[maybe_unused]] void* memory, [[maybe_unused]] std::size_t size) {
 #if defined(MADV_HUGEPAGE)
-  // x86-64's huge page size, and arm64's with 4 KiB pages; a smaller array holds no whole huge
-  // page.
+  // x86-64's huge page, and arm64's with 4 KiB pages; a smaller array holds none whole.
   constexpr std::size_t hugePage = std::size_t{2} << 20U;
   if (size < hugePage) {
     return;
@@ -687,7 +637,6 @@ void fail(const char* message, const char* reason) {
   }
   std::exit(1);
 }
-
 #endif
 
 }  // namespace
@@ -695,9 +644,8 @@ void fail(const char* message, const char* reason) {
 // ---------------------------------------------------------------------------
 // Reading the integers
 
-// Buffered standard input: the buffer, its unread bytes [next, end), and whether the input has
-// ended, after which nothing reads again, so that a terminal is not waited on. inputArray, which
-// has external linkage, takes it, so it is outside the unnamed namespace.
+// Buffered standard input: the unread bytes [next, end) of buffer, and whether the input has ended,
+// after which nothing reads again, so that a terminal is not waited on.
 struct InputBuffer {
   std::span<char> buffer;
   const char* next;
@@ -706,10 +654,8 @@ struct InputBuffer {
 };
 
 namespace {
-
 // Larger reads would save system calls but no time (docs/performance.md).
 constexpr std::size_t inputBufferSize = std::size_t{64} << 10U;
-
 // Reads what standard input has available into the buffer, waiting only when nothing is; returns
 // false at the end of the input. Assumes next == end, as unread bytes are overwritten.
 bool refill(InputBuffer& input) {
@@ -723,17 +669,14 @@ bool refill(InputBuffer& input) {
   return !input.ended;
 }
 
-// The white space of the classic locale: space, \t, \n, \v, \f and \r. Equals
+// The white space of the classic locale: space, \t, \n, \v, \f and \r. Equals, by a bit mask,
 //   character == ' ' || (character >= '\t' && character <= '\r')
-// by one test of a bit mask.
 constexpr bool isSpace(char character) {
   constexpr std::uint64_t spaces =
       1ULL << ' ' | 1ULL << '\t' | 1ULL << '\n' | 1ULL << '\v' | 1ULL << '\f' | 1ULL << '\r';
   const auto byte = static_cast<unsigned char>(character);
   return byte <= ' ' && (spaces >> byte & 1U) != 0;
 }
-
-// True for the digits 0 to 9.
 constexpr bool isDigit(char character) { return character >= '0' && character <= '9'; }
 
 // The first byte of [next, end) that is not white space, or end.
@@ -744,13 +687,11 @@ inline const char* skipSpace(const char* next, const char* end) {
   return next;
 }
 
-// What is being read, for its error message: element *element, from 1, of count, or, when element
-// is empty, the count.
+// What is being read, for its error message: element *element, from 1, of count, or the count.
 struct Subject {
   std::optional<std::int32_t> element;
   std::int32_t count = 0;
 };
-
 enum class ReadFailure { inputEnded, notAnInteger, outOfRange };
 
 // Exits with the error line of a failed read of subject; badWord is the word in quotes.
@@ -758,8 +699,7 @@ enum class ReadFailure { inputEnded, notAnInteger, outOfRange };
   if (failure == ReadFailure::inputEnded && !subject.element) {
     fail("input ended before the number of elements");
   }
-  // value_or, as *subject.element's assertion keeps a call into libstdc++.so in a checked
-  // libstdc++.
+  // value_or, as *subject.element's assertion calls into libstdc++.so in a checked libstdc++.
   const std::int32_t element = subject.element.value_or(0);
   Message message{};
   if (failure == ReadFailure::inputEnded) {
@@ -782,9 +722,8 @@ enum class ReadFailure { inputEnded, notAnInteger, outOfRange };
   fail(message.data());
 }
 
-// Writes one byte of a bad word at out, as the error line shows it, and returns the end: printable
-// ASCII as itself, " and \ escaped, any other byte as \xNN, so that no control byte reaches the
-// terminal. Assumes room for 4 bytes.
+// Writes a bad word's byte at out (room for 4) as the error line shows it and returns the end:
+// printable ASCII as itself, " and \ escaped, any other byte as \xNN, sparing the terminal.
 char* escapeByte(char* out, char character) {
   const auto byte = static_cast<unsigned char>(character);
   if (byte == '"' || byte == '\\') {
@@ -807,9 +746,8 @@ constexpr std::size_t longestShown = 32;
 // A bad word in quotes, cut with "...", and a terminating null.
 using QuotedWord = std::array<char, 1 + longestShown + 3 + 1 + 1>;
 
-// The bad word at input.next, after sign, in quotes: up to white space or the end of what is
-// available, never waiting for more; cut with "..." after the last byte that fits whole in 32
-// characters escaped.
+// The bad word at input.next, after sign, quoted, up to white space or the end of what is available
+// without waiting; cut with "..." after the last byte that fits whole in 32 escaped characters.
 QuotedWord quoteBadWord(std::string_view sign, InputBuffer& input) {
   QuotedWord quoted{};
   char* out = quoted.data();
@@ -832,8 +770,7 @@ QuotedWord quoteBadWord(std::string_view sign, InputBuffer& input) {
   return quoted;
 }
 
-// Sets value to magnitude with its sign and returns true if that fits in 32 bits; else returns
-// false.
+// Sets value to magnitude with its sign and returns true if that fits in 32 bits, else false.
 constexpr bool applySign(bool negative, std::int64_t magnitude, std::int32_t& value) {
   using limits = std::numeric_limits<std::int32_t>;
   const std::int64_t signedValue = negative ? -magnitude : magnitude;
@@ -844,10 +781,8 @@ constexpr bool applySign(bool negative, std::int64_t magnitude, std::int32_t& va
   return true;
 }
 
-// Reads the next integer, taking the bytes `std::cin >> value` takes for an int in the classic
-// locale, even when split across reads. Exits through failRead when the input ends first or what
-// follows is not a 32-bit integer, as soon as that is certain. The slow path, a byte at a time, for
-// what readIntegerFast does not take.
+// Reads the next integer as `std::cin >> value` reads an int in the classic locale, across reads if
+// need be; exits through failRead once the input surely ends first or holds no 32-bit integer.
 std::int32_t readInteger(InputBuffer& input, const Subject& subject) {
   while ((input.next = skipSpace(input.next, input.end)) == input.end) {
     if (!refill(input)) {
@@ -861,7 +796,6 @@ std::int32_t readInteger(InputBuffer& input, const Subject& subject) {
   std::int64_t magnitude = 0;
   std::int32_t value = 0;
   bool sawDigit = false;
-  // The number ends at the first byte that is not a digit, or at the end of the input.
   do {
     for (; input.next != input.end && isDigit(*input.next); ++input.next) {
       magnitude = magnitude * radix + (*input.next - '0');
@@ -880,16 +814,12 @@ std::int32_t readInteger(InputBuffer& input, const Subject& subject) {
   return value;
 }
 
-// The fast path takes eight bytes at once in a 64-bit word.
 // NOLINTBEGIN(readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
-
 constexpr std::uint64_t everyByte = 0x0101010101010101;
 
-// The eight bytes at text as one word, the first in the lowest byte whatever the byte order, each
-// XORed with '0', which turns a digit into its value. Equals
-//   std::uint64_t word = 0;
-//   for (int i = 0; i < 8; ++i) word |= std::uint64_t{std::uint8_t(text[i])} << 8 * i;
-//   return word ^ everyByte * '0';
+// The eight bytes at text, each XORed with '0', which maps digits to their values, as one word, the
+// first lowest whatever the byte order. Equals, from word = 0,
+//   for (int i = 0; i < 8; ++i) word |= std::uint64_t{std::uint8_t(text[i] ^ '0')} << 8 * i;
 inline std::uint64_t loadDigitWord(const char* text) {
   std::uint64_t bytes = 0;
   if constexpr (std::endian::native == std::endian::little) {
@@ -899,27 +829,21 @@ inline std::uint64_t loadDigitWord(const char* text) {
       bytes |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
     }
   }
-  // The digits are 0x30 to 0x39, so the XOR maps them to 0 to 9, and any other byte above 9.
   return bytes ^ everyByte * '0';
 }
 
-// Marks the high nibble of each non-digit byte of a loadDigitWord word, but maybe not of those
-// after the first, so it is 0 when all eight are digits and otherwise countr_zero(flags) / 8 equals
-// the i of
-//   int i = 0;
-//   while ((word >> 8 * i & 0xff) <= 9) ++i;
-// A digit, 0 to 9, plus 6 stays below 16 and carries nothing; the first non-digit, at least 10,
-// receives no carry and plus 6 reaches 16, and where that wraps past 255 the byte itself is at
-// least 16 and the OR keeps its high nibble.
+// Marks the first non-digit byte of a loadDigitWord word, perhaps later ones too, in its high
+// nibble: 0 if all eight are digits, else countr_zero(flags) / 8 is the i of
+//   int i = 0; while ((word >> 8 * i & 0xff) <= 9) ++i;
+// A digit plus 6 stays below 16, with no carry out; the first non-digit, at least 10 with no carry
+// in, plus 6 reaches 16, and where that wraps past 255 the byte, kept by the OR, is at least 16.
 constexpr std::uint64_t nonDigitFlags(std::uint64_t word) {
   return ((word + everyByte * 6) | word) & everyByte * 0xf0;
 }
 
-// The value of eight decimal digits, one a byte, the most significant in the lowest byte. Equals
-//   std::int64_t value = 0;
+// The value of eight decimal digits, a byte each, most significant first. Equals, from value = 0,
 //   for (int i = 0; i < 8; ++i) value = value * 10 + (digits >> 8 * i & 0xff);
-// by SWAR in three multiplications: one makes each pair of digits its value, in the pair's first
-// byte, and two weight the four pairs and sum them in the word's upper half.
+// by SWAR: one multiplication gives each pair of digits its value, two weight and sum the pairs.
 constexpr std::int64_t parseEightDigits(std::uint64_t digits) {
   digits = digits * 10 + (digits >> 8U);
   digits = ((digits & 0x000000ff000000ff) * (100 + (1000000ULL << 32U)) +
@@ -952,8 +876,7 @@ constexpr std::int64_t parseEightDigits(std::uint64_t digits) {
       return false;
     }
     magnitude = parseEightDigits(first);
-    // A byte at a time, each a predicted branch: the next number's start then waits on no
-    // arithmetic.
+    // A byte at a time, each a predicted branch: the next number's start waits on no arithmetic.
     for (; (secondFlags & 0xf0U) == 0; secondFlags >>= 8U, second >>= 8U, ++digitsEnd) {
       magnitude = magnitude * 10 + static_cast<std::int64_t>(second & 0xfU);
     }
@@ -967,13 +890,11 @@ constexpr std::int64_t parseEightDigits(std::uint64_t digits) {
 
 // How many bytes readIntegerFast may read from its start: a sign and 16 digits.
 constexpr std::ptrdiff_t fastPathLookahead = 17;
-
 // readInteger's fast path: if next starts with an optional sign and 1 to 15 digits that make a
 // 32-bit integer, sets value, moves next past them and returns true; else returns false and changes
-// nothing. Assumes next is not at white space and fastPathLookahead bytes readable from it.
+// nothing. Assumes next is not at white space and fastPathLookahead bytes are readable there.
 [[gnu::always_inline]] inline bool readIntegerFast(const char*& next, std::int32_t& value) {
-  // One call per sign: a predicted branch keeps the sign's load off the chain that finds the next
-  // number's start.
+  // One call per sign: a predicted branch keeps the sign's load off the next number's path.
   if (*next == '-') {
     return readDigitsFast(next + 1, true, next, value);
   }
@@ -982,9 +903,7 @@ constexpr std::ptrdiff_t fastPathLookahead = 17;
   }
   return readDigitsFast(next, false, next, value);
 }
-
 // NOLINTEND(readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
-
 }  // namespace
 
 // Fills elements[0, count) with the next count integers of input, as readInteger reads them; exits
@@ -992,7 +911,6 @@ constexpr std::ptrdiff_t fastPathLookahead = 17;
 void inputArray(std::int32_t* elements, std::int32_t count, InputBuffer& input) {
   for (std::int32_t k = 0; k < count; ++k) {
     input.next = skipSpace(input.next, input.end);
-    // Nearly every number lies in the buffer with fastPathLookahead bytes to spare.
     if (input.end - input.next >= fastPathLookahead && readIntegerFast(input.next, elements[k])) {
       continue;
     }
@@ -1000,20 +918,17 @@ void inputArray(std::int32_t* elements, std::int32_t count, InputBuffer& input) 
   }
 }
 
-namespace {
-
 // ---------------------------------------------------------------------------
 // Writing the integers
 
+namespace {
 // The width of the longest number that formatNumber writes, with its space.
 constexpr std::size_t maxNumberWidth = maxNumberLength + 1;
-
 // 64 KiB of the longest numbers, no byte spare, so that AddressSanitizer sees a write past the end.
 constexpr std::size_t outputBufferSize = (std::size_t{64} << 10U) / maxNumberWidth * maxNumberWidth;
 
 // Writes elements[0, count) to standard output, each followed by a space, through buffer, which
-// holds at least maxNumberWidth bytes, writing it out after each buffer.size() / maxNumberWidth
-// numbers.
+// holds at least maxNumberWidth bytes, in writes of buffer.size() / maxNumberWidth numbers.
 void printArray(const std::int32_t* elements, std::int32_t count, std::span<char> buffer) {
   // Counting numbers, not bytes, saves checking the room left for each.
   const auto numbersPerWrite = static_cast<std::ptrdiff_t>(buffer.size() / maxNumberWidth);
@@ -1058,9 +973,7 @@ std::int32_t* allocateElements(std::int32_t count) {
 }  // namespace
 
 #if !defined(INSERTIONSORT_TEST_PLATFORM)
-
-// Runs the dialogue once; exits 0, or 1 through fail, with one line on standard error, when input,
-// output or memory fails.
+// Runs the dialogue once: exits 0, or 1 through fail with one line on standard error.
 int main() {
   prepareStandardInput();
   // Static: no allocation, no large stack; the kernel maps them as zero pages on first use.
@@ -1077,8 +990,7 @@ int main() {
   writeOutput("printing the sorted array\n");
   printArray(elements, count, outputStorage);
   std::free(elements);
-  // The offset goes back before the output ends: a caller taking the end of the output for the end
-  // of the run may read on in the same file.
+  // Before the output ends, as a caller may take that for the end of the run and read on the file.
   leaveUnusedInput(static_cast<std::size_t>(input.end - input.next));
   closeOutput();
 }
