@@ -465,8 +465,8 @@ constexpr const char* cannotWrite = "cannot write the output";
 constexpr const char* nothingWritten = "nothing was written";
 
 // ---------------------------------------------------------------------------
-// The platform layer, the only system calls, as the standard library says too little about input
-// available, file offsets and write errors. A failure that matters exits at once through fail.
+// The platform layer, the program's only system calls, as the standard library says too little
+// about available input, file offsets and write errors. A failure that matters exits through fail.
 
 constexpr int standardInput = 0;
 constexpr int standardOutput = 1;
@@ -645,7 +645,7 @@ void fail(const char* message, const char* reason) {
 // Reading the integers
 
 // Buffered standard input: the unread bytes [next, end) of buffer, and whether the input has ended,
-// after which nothing reads again, so that a terminal is not waited on.
+// after which nothing reads again, so that a terminal is not waited on. External for inputArray.
 struct InputBuffer {
   std::span<char> buffer;
   const char* next;
@@ -677,6 +677,7 @@ constexpr bool isSpace(char character) {
   const auto byte = static_cast<unsigned char>(character);
   return byte <= ' ' && (spaces >> byte & 1U) != 0;
 }
+// std::isdigit without its locale, and without its undefined behaviour for a negative char.
 constexpr bool isDigit(char character) { return character >= '0' && character <= '9'; }
 
 // The first byte of [next, end) that is not white space, or end.
@@ -990,7 +991,7 @@ int main() {
   writeOutput("printing the sorted array\n");
   printArray(elements, count, outputStorage);
   std::free(elements);
-  // Before the output ends, as a caller may take that for the end of the run and read on the file.
+  // The offset goes back before the output ends, which a caller may take for the end of the run.
   leaveUnusedInput(static_cast<std::size_t>(input.end - input.next));
   closeOutput();
 }
