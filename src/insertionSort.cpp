@@ -1,12 +1,6 @@
 // SPDX-License-Identifier: MIT
-// insertionSort: asks how many numbers follow, reads them from standard input,
-// sorts them with a straight insertion sort and prints them on one line.
-//
-// The file holds, in order: the sort, decimal formatting, the error line, the
-// platform layer (the program's only direct system calls), reading the
-// numbers, writing them, the array's memory, and main. The program needs only
-// the C library: it throws no exceptions and allocates nothing on the heap but
-// the array of the numbers.
+// insertionSort: asks how many numbers follow, reads them, sorts them by straight insertion and
+// prints them on one line. It uses only the C library, and no heap but the numbers' array.
 
 #include <algorithm>
 #include <array>
@@ -22,13 +16,12 @@
 #include <span>
 #include <string_view>
 
-// The sort's vector scans, each compiled for its own instruction set only and
-// run only on processors that have it.
+// For the vector scans, each compiled for its own instruction set and run only where that exists.
 #if defined(__x86_64__)
 #include <immintrin.h>
 #if __has_include(<sys/platform/x86.h>)
-// glibc's header is C: its inline functions return _Bool, which GCC's
-// <stdbool.h> defines as bool in C++ but clang's only with GNU extensions.
+// glibc's header is C: its inline functions return _Bool, which GCC's <stdbool.h> defines as bool
+// in C++ but clang's only with GNU extensions.
 #define _Bool bool  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 #include <sys/platform/x86.h>
 #undef _Bool
@@ -56,22 +49,15 @@
 #error "insertionSort needs the POSIX calls (read, write, poll, lseek) or the Windows ones"
 #endif
 
-// main, insertionSort and inputArray have external linkage, so that each keeps
-// its own symbol in the executable, where profilers and bench/layout.py find
-// the sort. InputBuffer, which inputArray takes, is outside the unnamed
-// namespace for the same reason; everything else is internal to this file.
+// main, insertionSort and inputArray have external linkage so that profilers find the sort by name;
+// .ci/run's check on emulated processors finds insertionSortAvx2 among the local symbols.
 
 // ---------------------------------------------------------------------------
 // The sort
 
 namespace {
-
-// One step of insertionSort's scan: moves elements[j] to elements[j - 3], in
-// that order, one place right while each is greater than key. Returns true with
-// j lowered by four when all four moved; otherwise false, with j at the element
-// that stopped the scan. Assumes j >= 3. Equals at most four iterations of
-//   while (j >= 0 && elements[j] > key) { elements[j + 1] = elements[j]; --j; }
-// without the test of j, which holds for all four.
+// Up to four turns of shiftGreater's loop, below, without its test of j, which j >= 3 makes true:
+// returns true with j lowered by 4 when all four moved, else false with j at the one that stopped.
 inline bool shiftNextFour(std::int32_t* elements, std::int32_t& j, std::int32_t key) {
   if (elements[j] <= key) {
     return false;
@@ -96,10 +82,9 @@ inline bool shiftNextFour(std::int32_t* elements, std::int32_t& j, std::int32_t 
   return true;
 }
 
-// Moves elements[j], elements[j - 1] and so on one place right while each is
-// greater than key; returns the index of the first that is not, or -1. Equals
+// Moves elements[j], elements[j - 1] and so on one place right while each is greater than key;
+// returns the index of the first that is not, or -1. Equals, in steps of shiftNextFour,
 //   while (j >= 0 && elements[j] > key) { elements[j + 1] = elements[j]; --j; }
-// in steps of shiftNextFour while at least four elements remain.
 inline std::int32_t shiftGreater(std::int32_t* elements, std::int32_t j, std::int32_t key) {
   constexpr std::int32_t elementsPerStep = 4;
   while (j >= elementsPerStep - 1) {
@@ -107,7 +92,6 @@ inline std::int32_t shiftGreater(std::int32_t* elements, std::int32_t j, std::in
       return j;
     }
   }
-  // Testing j first keeps the scan from reading in front of the array.
   while (j >= 0 && elements[j] > key) {
     elements[j + 1] = elements[j];
     --j;
@@ -115,69 +99,47 @@ inline std::int32_t shiftGreater(std::int32_t* elements, std::int32_t j, std::in
   return j;
 }
 
-// The vector scans: the same shifts as shiftGreater, made a vector at a time.
-// Each compares a whole vector of elements with the key and, while every one
-// is greater, moves the vector one place right with one store. The first
-// element is compared on its own, so that a pass that shifts nothing costs
-// one comparison, as in shiftGreater. A load or store that crosses a cache
-// line takes two accesses, so the first vector stores only its elements from
-// the vector's alignment boundary up, with a masked store, and every later
-// vector store is aligned; its elements below the boundary are the next
-// step's to move, which loads them as they were. In the vector where the scan
-// stops, a masked store moves only the elements above the stop. Those two
-// masked stores are what keep each element passed over stored once and every
-// other element untouched.
+// The vector scans move a whole vector one place right with one store while all its elements are
+// greater than the key, having compared the first alone, so that a pass that shifts nothing costs
+// one comparison. Only the first vector's store is unaligned, as one across a cache line costs two
+// accesses; it and the stop's are masked, so each element passed over is stored once, no other.
 #if defined(__x86_64__)
-
-// The number of elements from element up to the first address at or above it
-// that is a multiple of alignment, a power of two, in bytes.
+// The count of elements from element up to the first multiple of alignment bytes, a power of two.
 inline std::int32_t elementsToBoundary(const std::int32_t* element, std::uintptr_t alignment) {
   const auto address = reinterpret_cast<std::uintptr_t>(element);  // NOLINT(*-reinterpret-cast)
   return static_cast<std::int32_t>((0U - address) % alignment / sizeof(std::int32_t));
 }
-
-// The highest lane whose bit is clear in greater, which has one bit per lane
-// and at least one clear: the lane where the scan stops.
+// The lane where the scan stops: the highest clear bit of greater, one bit a lane, among allLanes.
 constexpr std::int32_t stopLane(unsigned greater, unsigned allLanes) {
   return static_cast<std::int32_t>(std::bit_width(~greater & allLanes)) - 1;
 }
-
 // The eight elements from first, which needs no alignment.
 [[gnu::target("avx2")]] inline __m256i loadAvx2(const std::int32_t* first) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first));  // NOLINT(*-reinterpret-cast)
 }
-
 // Stores block's eight lanes from first, which is on a 32-byte boundary.
 [[gnu::target("avx2")]] inline void storeAlignedAvx2(std::int32_t* first, __m256i block) {
   _mm256_store_si256(reinterpret_cast<__m256i*>(first), block);  // NOLINT(*-reinterpret-cast)
 }
-
-// Stores lanes lowest to 7 of block at first + lowest to first + 7, and
-// nothing else.
+// Stores lanes lowest to 7 of block at first + lowest to first + 7, and nothing else.
 [[gnu::target("avx2")]] inline void storeLanesFromAvx2(std::int32_t* first, __m256i block,
                                                        std::int32_t lowest) {
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   _mm256_maskstore_epi32(first, _mm256_cmpgt_epi32(lanes, _mm256_set1_epi32(lowest - 1)), block);
 }
-
 // The lanes of a comparison's result that are true, one bit each, lane 0 lowest.
 [[gnu::target("avx2")]] inline unsigned trueLanesAvx2(__m256i comparison) {
   return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(comparison)));
 }
 
-// One vector step of shiftGreaterAvx2: moves elements[j - 7] to elements[j]
-// one place right while each is greater than the key in keys. Returns true
-// with j lowered by 8 - lowest when all eight are, having stored only those
-// from lane lowest up; otherwise false, with j at the element that stopped the
-// scan. Assumes j >= 7, and that elements + j - 6, where lane 0 goes, is on a
-// 32-byte boundary when lowest is 0. Equals at most eight iterations of
-//   while (j >= 0 && elements[j] > key) { elements[j + 1] = elements[j]; --j; }
-// when lowest is 0.
+// One step of shiftGreaterAvx2 over elements[j - 7] to elements[j]: if all are greater than the
+// key, moves lanes lowest up one place right and returns true, j lowered by 8 - lowest; else moves
+// those above the highest that is not and returns false with j at it. Assumes j >= 7 and, when
+// lowest is 0, a 32-byte boundary at elements + j - 6; then it equals up to 8 turns of the loop.
 [[gnu::target("avx2")]] inline bool shiftNextEightAvx2(std::int32_t* elements, std::int32_t& j,
                                                        __m256i keys, std::int32_t lowest) {
   constexpr std::int32_t lanes = 8;
   constexpr unsigned allLanes = (1U << lanes) - 1;
-  // elements[j - 7] to elements[j], the lowest in lane 0.
   std::int32_t* const first = elements + j - (lanes - 1);
   const __m256i block = loadAvx2(first);
   const unsigned greater = trueLanesAvx2(_mm256_cmpgt_epi32(block, keys));
@@ -196,10 +158,8 @@ constexpr std::int32_t stopLane(unsigned greater, unsigned allLanes) {
   return true;
 }
 
-// shiftGreater with AVX2, eight elements a vector: the first vector, then four
-// vectors a step while all 32 elements are greater, then one vector a step;
-// every vector store after the first vector's is on a 32-byte boundary. Equals
-//   shiftGreater(elements, j, key)
+// Equals shiftGreater(elements, j, key), with AVX2: the first vector, then four vectors a step
+// while all 32 elements are greater, then one vector a step.
 [[gnu::target("avx2")]] inline std::int32_t shiftGreaterAvx2(std::int32_t* elements, std::int32_t j,
                                                              std::int32_t key) {
   if (j < 0 || elements[j] <= key) {
@@ -213,18 +173,12 @@ constexpr std::int32_t stopLane(unsigned greater, unsigned allLanes) {
     return shiftGreater(elements, j, key);
   }
   const __m256i keys = _mm256_set1_epi32(key);
-  // The first vector's lanes that would land below the boundary are left to
-  // the steps below.
   if (!shiftNextEightAvx2(elements, j, keys,
                           elementsToBoundary(elements + j - (lanes - 2), sizeof(__m256i)))) {
     return j;
   }
-  // From here on elements + j - 6, where elements[j - 7] goes, is on a 32-byte
-  // boundary. A step of four vectors that meets an element not greater moves
-  // nothing and leaves the stop to the one-vector steps.
+  // Stores from here on are aligned; a four-vector step leaves a stop to the single steps.
   for (; j >= 4 * lanes - 1; j -= 4 * lanes) {
-    // elements[j - 31] to elements[j], in four vectors, each stored one
-    // element above where it was loaded from.
     std::int32_t* const lowestFrom = elements + j - (4 * lanes - 1);
     std::int32_t* const secondFrom = lowestFrom + lanes;
     std::int32_t* const thirdFrom = secondFrom + lanes;
@@ -261,9 +215,7 @@ constexpr std::int32_t stopLane(unsigned greater, unsigned allLanes) {
   }
 }
 
-// The AVX-512 scan runs only on processors that have AVX-512. Where the
-// coverage build runs on one that lacks it, gcovr leaves out the lines between
-// the AVX512_EXCL markers, and those marked AVX512_EXCL_LINE.
+// gcovr leaves out the AVX-512 scan where the coverage build's processor lacks AVX-512.
 // AVX512_EXCL_START
 
 // The mask of lanes lowest to 15 of a 16-lane vector.
@@ -272,29 +224,16 @@ constexpr __mmask16 lanesFromAvx512(std::int32_t lowest) {
   return static_cast<__mmask16>(allLanes << static_cast<unsigned>(lowest));
 }
 
-// The lanes of block that are greater than keys, one bit each, lane 0 lowest.
-[[gnu::target("avx512f")]] inline unsigned greaterLanesAvx512(__m512i block, __m512i keys) {
-  return _mm512_cmpgt_epi32_mask(block, keys);
-}
-
-// One vector step of shiftGreaterAvx512, as shiftNextEightAvx2 is of
-// shiftGreaterAvx2: moves elements[j - 15] to elements[j] one place right
-// while each is greater than the key in keys. Returns true with j lowered by
-// 16 - lowest when all sixteen are, having stored only those from lane lowest
-// up; otherwise false, with j at the element that stopped the scan. Assumes
-// j >= 15, and that elements + j - 14, where lane 0 goes, is on a 64-byte
-// boundary when lowest is 0. Equals at most sixteen iterations of
-//   while (j >= 0 && elements[j] > key) { elements[j + 1] = elements[j]; --j; }
-// when lowest is 0.
+// shiftNextEightAvx2 for sixteen lanes, elements[j - 15] to elements[j]: assumes j >= 15 and, if
+// lowest is 0, a 64-byte boundary at elements + j - 14; it then equals up to 16 turns of the loop.
 [[gnu::target("avx512f")]] inline bool shiftNextSixteenAvx512(std::int32_t* elements,
                                                               std::int32_t& j, __m512i keys,
                                                               std::int32_t lowest) {
   constexpr std::int32_t lanes = 16;
   constexpr unsigned allLanes = (1U << lanes) - 1;
-  // elements[j - 15] to elements[j], the lowest in lane 0.
   std::int32_t* const first = elements + j - (lanes - 1);
   const __m512i block = _mm512_loadu_si512(first);
-  const unsigned greater = greaterLanesAvx512(block, keys);
+  const unsigned greater = _mm512_cmpgt_epi32_mask(block, keys);
   if (greater != allLanes) {
     const std::int32_t stop = stopLane(greater, allLanes);
     _mm512_mask_storeu_epi32(first + 1, lanesFromAvx512(stop + 1), block);
@@ -310,11 +249,8 @@ constexpr __mmask16 lanesFromAvx512(std::int32_t lowest) {
   return true;
 }
 
-// shiftGreater with AVX-512, sixteen elements a vector: the first vector, then
-// one vector a step, loaded and stored on 64-byte boundaries, then at most one
-// vector loaded from anywhere; every vector store after the first vector's is
-// on a boundary. Equals
-//   shiftGreater(elements, j, key)
+// Equals shiftGreater(elements, j, key), with AVX-512: the first vector, then one vector a step
+// loaded and stored on 64-byte boundaries, then at most one vector loaded from anywhere.
 [[gnu::target("avx512f")]] inline std::int32_t shiftGreaterAvx512(std::int32_t* elements,
                                                                   std::int32_t j,
                                                                   std::int32_t key) {
@@ -329,31 +265,21 @@ constexpr __mmask16 lanesFromAvx512(std::int32_t lowest) {
     return shiftGreater(elements, j, key);
   }
   const __m512i keys = _mm512_set1_epi32(key);
-  // The first vector's lanes that would land below the boundary are left to
-  // the steps below.
   if (!shiftNextSixteenAvx512(elements, j, keys,
                               elementsToBoundary(elements + j - (lanes - 2), sizeof(__m512i)))) {
     return j;
   }
-  // From here on elements + j - 14, where elements[j - 15] goes, is on a
-  // 64-byte boundary. Each step loads the aligned vector below the one it
-  // stores to and builds the elements to move from the two; the lower vector
-  // becomes the next step's upper one. The lower vector's load must not reach
-  // in front of elements[0].
+  // Stores from here on are aligned, and each step builds its vector from two aligned loads.
   if (j >= 2 * lanes - 2) {
-    // elements[j - 14] to elements[j + 1].
     __m512i upper = _mm512_load_si512(elements + j - (lanes - 2));
     for (; j >= 2 * lanes - 2; j -= lanes) {
       std::int32_t* const movedTo = elements + j - (lanes - 2);
-      // elements[j - 30] to elements[j - 15].
       const __m512i lower = _mm512_load_si512(movedTo - lanes);
-      // elements[j - 15] to elements[j]: the top lane of lower, then upper's
-      // lanes but its top one. The zero-masking form, with every lane kept,
-      // is the same valignd; GCC 12 warns that the plain form's placeholder
-      // for masked-off lanes is uninitialised (GCC bug 105593).
+      // lower's top lane, then upper's but its top one: the zero-masking form with every lane kept,
+      // as GCC 12 warns that the plain form's placeholder is uninitialised (GCC bug 105593).
       const __m512i moved =
           _mm512_maskz_alignr_epi32(static_cast<__mmask16>(allLanes), upper, lower, lanes - 1);
-      const unsigned movedGreater = greaterLanesAvx512(moved, keys);
+      const unsigned movedGreater = _mm512_cmpgt_epi32_mask(moved, keys);
       if (movedGreater != allLanes) {
         const std::int32_t stop = stopLane(movedGreater, allLanes);
         _mm512_mask_store_epi32(movedTo, lanesFromAvx512(stop + 1), moved);
@@ -363,9 +289,7 @@ constexpr __mmask16 lanesFromAvx512(std::int32_t lowest) {
       upper = lower;
     }
   }
-  // Where the vector below would reach in front of elements[0], one step
-  // loads its vector from wherever it lies, if a whole one remains; it still
-  // stores on a boundary.
+  // Where the lower load would reach in front of elements[0], a last vector step loads unaligned.
   if (j >= lanes - 1 && !shiftNextSixteenAvx512(elements, j, keys, 0)) {
     return j;
   }
@@ -380,14 +304,10 @@ constexpr __mmask16 lanesFromAvx512(std::int32_t lowest) {
     elements[j + 1] = key;
   }
 }
-
 // AVX512_EXCL_STOP
 
-// Whether this processor, and the operating system, can run the AVX2 and the
-// AVX-512 scans. glibc records which features both support, and querying that
-// record is cheap; GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX512F,-AVX2 takes
-// features out of it. Other C libraries leave the question to the compiler's
-// own check.
+// Whether this processor and the operating system can run each vector scan, from glibc's cheap
+// record, which GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX512F,-AVX2 trims, or else the compiler's check.
 #if defined(CPU_FEATURE_ACTIVE)
 bool hasAvx2() { return CPU_FEATURE_ACTIVE(AVX2); }
 bool hasAvx512() { return CPU_FEATURE_ACTIVE(AVX512F); }
@@ -395,7 +315,6 @@ bool hasAvx512() { return CPU_FEATURE_ACTIVE(AVX512F); }
 bool hasAvx2() { return __builtin_cpu_supports("avx2") != 0; }
 bool hasAvx512() { return __builtin_cpu_supports("avx512f") != 0; }
 #endif
-
 #endif
 
 // insertionSort with the plain scan, for every other processor.
@@ -407,11 +326,9 @@ void insertionSortPlain(std::int32_t* elements, std::int32_t count) {
   }
 }
 
-// A sort of elements[0, count) that insertionSort may run.
 using SortFunction = void (*)(std::int32_t* elements, std::int32_t count);
 
-// The sort that insertionSort runs on this processor: the widest scan that
-// it and the operating system support, AVX-512, then AVX2, else the plain one.
+// The widest scan that this processor and the operating system support: AVX-512, AVX2 or plain.
 SortFunction sortForThisProcessor() {
 #if defined(__x86_64__)
   if (hasAvx512()) {
@@ -426,28 +343,21 @@ SortFunction sortForThisProcessor() {
 
 }  // namespace
 
-// Sorts elements[0, count) into ascending order in place, keeping equal values
-// in their input order. A count below 2 leaves the array untouched.
+// Sorts elements[0, count) in place, ascending and stable; a count below 2 leaves it untouched.
 void insertionSort(std::int32_t* elements, std::int32_t count) {
   sortForThisProcessor()(elements, count);
 }
 
-namespace {
-
 // ---------------------------------------------------------------------------
 // Numbers in decimal, for the output and for the error line
 
+namespace {
 // NOLINTBEGIN(readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
-
-// The eight decimal digits of value, below 10^8, with leading zeros, as ASCII
-// bytes in the order they are written, the first in the lowest byte. Equals
+// The eight ASCII digits of value < 10^8, with leading zeros, the first in the lowest byte. Equals
 //   std::uint64_t word = 0;
 //   for (int i = 7; i >= 0; --i, value /= 10) word |= std::uint64_t{'0' + value % 10} << 8 * i;
-// by splitting value into halves, then pairs, then digits, each step for all
-// parts at once in one 64-bit word (SWAR). The quotients come from
-// multiplications: x * 5243 >> 19 is x / 100 for every x below 43,699, and the
-// halves are below 10,000; x * 103 >> 10 is x / 10 below 179, and the pairs
-// are below 100. No product overflows into the neighbouring part.
+// by SWAR (SIMD within a register), halves, pairs, then digits at once: x * 5243 >> 19 is x / 100
+// below 43,699, so for any half, and x * 103 >> 10 is x / 10 below 179, so for any pair.
 constexpr std::uint64_t formatEightDigits(std::uint32_t value) {
   std::uint64_t parts = value / 10000 | std::uint64_t{value % 10000} << 32U;
   const std::uint64_t hundreds = (parts * 5243 >> 19U) & 0x0000007f0000007f;
@@ -459,8 +369,7 @@ constexpr std::uint64_t formatEightDigits(std::uint32_t value) {
 
 // The number of decimal digits of value, below 10^8, 0 counting as one. Equals
 //   std::to_string(value).size()  // <string>
-// by a binary search over the powers of ten: in sorted output neighbouring
-// numbers mostly have the same length, so the branches predict well.
+// by a binary search over the powers of ten, whose branches predict well on sorted output.
 constexpr int digitCount(std::uint32_t value) {
   if (value < 10000) {
     if (value < 100) {
@@ -474,10 +383,8 @@ constexpr int digitCount(std::uint32_t value) {
   return value < 10000000 ? 7 : 8;
 }
 
-// Writes the eight bytes of word at out, the lowest first, whatever the
-// machine's byte order. On a little-endian machine that is the word's own
-// layout, one store; g++ -O2 keeps the loop a byte at a time, so it is taken
-// only where the byte order needs it.
+// Writes word's eight bytes at out, lowest first, whatever the byte order: one store where that is
+// the word's own, as g++ -O2 keeps the loop a byte at a time.
 inline void storeEightBytes(char* out, std::uint64_t word) {
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(out, &word, sizeof word);
@@ -497,21 +404,16 @@ constexpr std::array<char, 200> digitPairs = [] {
   }
   return pairs;
 }();
-
-// The length of the longest number formatNumber writes.
 constexpr std::size_t maxNumberLength = std::string_view("-2147483648").size();
 
-// Writes value in decimal at out and returns the end of it. Assumes room for
-// maxNumberLength bytes, which may be written past the end returned. Equals
+// Writes value in decimal at out, which has room for maxNumberLength bytes, all of which it may
+// write, and returns the number's end. Equals
 //   std::to_chars(out, out + maxNumberLength, value).ptr  // <charconv>
-// It writes the low eight digits with one store, and a ninth and tenth digit,
-// if any, on its own or from digitPairs.
 inline char* formatNumber(char* out, std::int32_t value) {
   auto magnitude = static_cast<std::uint32_t>(value);
   if (value < 0) {
     *out++ = '-';
-    // -2^31 has no positive 32-bit counterpart, but its magnitude fits in a
-    // uint32_t.
+    // -2^31's magnitude fits in a uint32_t but not in an int32_t.
     magnitude = 0U - magnitude;
   }
   constexpr std::uint32_t tenToTheEight = 100000000;
@@ -532,20 +434,16 @@ inline char* formatNumber(char* out, std::int32_t value) {
   storeEightBytes(out, formatEightDigits(low));
   return out + 8;
 }
-
 // NOLINTEND(readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
 
 // ---------------------------------------------------------------------------
 // The error line
 
-// A failure's message or its whole line, formatted with snprintf into a fixed
-// buffer, which allocates nothing for these formats; errno has been saved by
-// then. What does not fit is cut.
+// A failure's message or line; snprintf into it allocates nothing and cuts what does not fit.
 using Message = std::array<char, 256>;
 
-// Writes the error line that fail prints into line and returns its length:
-// "insertionSort: ", message, then ": " and reason when there is a reason, and
-// a line end, which is kept however long the rest is.
+// Writes fail's line into line and returns its length: "insertionSort: ", message, then ": " and
+// reason if there is one, and a line end, kept however long the rest.
 std::size_t formatErrorLine(Message& line, const char* message, const char* reason) {
   // Room for the line end where snprintf would put its terminating null.
   const int length = std::snprintf(line.data(), line.size(), "insertionSort: %s%s%s", message,
@@ -555,68 +453,50 @@ std::size_t formatErrorLine(Message& line, const char* message, const char* reas
   return used + 1;
 }
 
-// bytes with the first count removed: what bytes.remove_prefix(count) leaves,
-// without its assertion, which in a checked libstdc++ (-D_GLIBCXX_ASSERTIONS)
-// keeps a call into libstdc++.so in an optimised build. Assumes
-// count <= bytes.size().
+// What bytes.remove_prefix(count) leaves, for count <= bytes.size(), without its assertion, which
+// in a checked libstdc++ (-D_GLIBCXX_ASSERTIONS) keeps a call into libstdc++.so.
 constexpr std::string_view withoutFirst(std::string_view bytes, std::size_t count) {
   return {bytes.data() + count, bytes.size() - count};
 }
 
-// Messages for failed system calls; the reason from errno follows them.
 constexpr const char* cannotRead = "cannot read the input";
 constexpr const char* cannotWrite = "cannot write the output";
-// The reason given for a write that returns 0, for which errno says nothing;
-// retrying it could loop forever.
+// For a write that returns 0, which sets no errno; retrying it could loop forever.
 constexpr const char* nothingWritten = "nothing was written";
 
 // ---------------------------------------------------------------------------
-// The platform layer. The standard library promises too little about what has
-// arrived on the input, a file's offset and why a write failed, so these
-// functions make the program's only direct system calls. A failure the user
-// must hear about exits at once through fail, with the reason errno gave at
-// the failing call; the other failures change nothing the program promises.
-//
-//   prepareStandardInput()      puts standard input in binary mode, where the
-//                               platform has a text mode.
-//   readAvailable(buffer)       waits until a byte is available or the input has
-//                               ended, then reads what is available, up to the
-//                               buffer's size; 0 only at the end of the input.
-//   inputAvailable()            whether readAvailable would not block.
-//   leaveUnusedInput(unused)    steps a regular file's offset back over the last
-//                               `unused` bytes read, for the next reader.
-//   writeOutput(bytes)          writes all of bytes to standard output.
-//   closeOutput()               closes standard output.
-//   adviseHugePages(memory, size)  asks for huge pages, where there are any.
-//   fail(message, reason)       exits as err(3) does: writes the error
-//                               line to standard error in one write, so that
-//                               the lines of runs sharing it never interleave,
-//                               and exits 1.
+// The platform layer, the program's only system calls, as the standard library says too little
+// about available input, file offsets and write errors. A failure that matters exits through fail.
 
 constexpr int standardInput = 0;
 constexpr int standardOutput = 1;
 constexpr int standardError = 2;
 
+// Puts standard input in binary mode, where the platform has a text mode.
 void prepareStandardInput();
+// Waits for input or its end, then reads what is available into buffer; returns 0 only at the end.
 std::size_t readAvailable(std::span<char> buffer);
+// Whether readAvailable would not block.
 bool inputAvailable();
+// Steps a regular file's offset back over the last unused bytes read, for the next reader.
 void leaveUnusedInput(std::size_t unused);
+// Writes all of bytes to standard output.
 void writeOutput(std::string_view bytes);
+// Closes standard output; some file systems, such as NFS, report a failed write only then.
 void closeOutput();
+// Asks for huge pages for memory, where the system has them.
 void adviseHugePages(void* memory, std::size_t size);
+// Writes the error line in one write, so runs sharing standard error never interleave; exits 1.
 [[noreturn]] void fail(const char* message, const char* reason = nullptr);
 
-#if defined(INSERTIONSORT_TEST_PLATFORM)
-// A test that includes this file defines the platform layer itself.
+#if defined(INSERTIONSORT_TEST_PLATFORM)  // A test that includes this file defines its own.
 #elif defined(_WIN32)
-
 // The Windows handle behind standard input.
 HANDLE standardInputHandle() { return reinterpret_cast<HANDLE>(_get_osfhandle(standardInput)); }
 
 void prepareStandardInput() {
-  // In text mode each \r\n arrives as one byte, so the bytes read no longer
-  // match the file's offset; binary mode keeps them in step, and \r is white
-  // space anyway. A console stays in text mode, where Ctrl-Z ends the input.
+  // In text mode \r\n arrives as one byte, so the bytes read would not match the file's offset; \r
+  // is white space anyway. A console stays in text mode, where Ctrl-Z ends the input.
   if (_isatty(standardInput) == 0) {
     _setmode(standardInput, _O_BINARY);
   }
@@ -625,8 +505,7 @@ void prepareStandardInput() {
 std::size_t readAvailable(std::span<char> buffer) {
   const int length = _read(standardInput, buffer.data(), static_cast<unsigned>(buffer.size()));
   if (length < 0) {
-    const int reason = errno;
-    fail(cannotRead, std::strerror(reason));
+    fail(cannotRead, std::strerror(errno));
   }
   return static_cast<std::size_t>(length);
 }
@@ -635,7 +514,6 @@ bool inputAvailable() {
   const HANDLE input = standardInputHandle();
   switch (GetFileType(input)) {
     case FILE_TYPE_DISK:
-      // All of a file is available.
       return true;
     case FILE_TYPE_PIPE: {
       DWORD waiting = 0;
@@ -662,16 +540,14 @@ void writeOutput(std::string_view bytes) {
     } else if (written == 0) {
       fail(cannotWrite, nothingWritten);
     } else {
-      const int reason = errno;
-      fail(cannotWrite, std::strerror(reason));
+      fail(cannotWrite, std::strerror(errno));
     }
   }
 }
 
 void closeOutput() {
   if (_close(standardOutput) != 0) {
-    const int reason = errno;
-    fail(cannotWrite, std::strerror(reason));
+    fail(cannotWrite, std::strerror(errno));
   }
 }
 
@@ -684,12 +560,8 @@ void fail(const char* message, const char* reason) {
   static_cast<void>(_write(standardError, line.data(), static_cast<unsigned>(length)));
   std::exit(1);
 }
-
 #else
-
-void prepareStandardInput() {
-  // POSIX has no text mode: nothing to do.
-}
+void prepareStandardInput() {}  // POSIX has no text mode.
 
 std::size_t readAvailable(std::span<char> buffer) {
   for (;;) {
@@ -697,9 +569,8 @@ std::size_t readAvailable(std::span<char> buffer) {
     if (length >= 0) {
       return static_cast<std::size_t>(length);
     }
-    const int reason = errno;
-    // A signal that interrupts the wait is not a read error: read again.
-    if (reason != EINTR) {
+    if (const int reason = errno; reason != EINTR) {
+      // A signal that interrupts the wait is not a read error: read again.
       fail(cannotRead, std::strerror(reason));
     }
   }
@@ -707,8 +578,7 @@ std::size_t readAvailable(std::span<char> buffer) {
 
 bool inputAvailable() {
   pollfd input = {standardInput, POLLIN, 0};
-  // poll reports the end of the input and errors as ready too; a read would
-  // not wait for those either.
+  // poll reports the end of the input and errors as ready too; a read would not wait on those.
   return ::poll(&input, 1, 0) > 0;
 }
 
@@ -733,26 +603,21 @@ void writeOutput(std::string_view bytes) {
   }
 }
 
-// Some file systems, such as NFS, report a failed write only at the close.
 void closeOutput() {
   if (::close(standardOutput) != 0) {
-    const int reason = errno;
-    fail(cannotWrite, std::strerror(reason));
+    fail(cannotWrite, std::strerror(errno));
   }
 }
 
-// Filling a large array then takes one page fault for each huge page rather
-// than for each page. The advice is only a hint: a refusal is not an error.
+// Filling a large array then faults once per huge page rather than per page; a refusal is no error.
 void adviseHugePages([[maybe_unused]] void* memory, [[maybe_unused]] std::size_t size) {
 #if defined(MADV_HUGEPAGE)
-  // The huge page size of x86-64, and of arm64 with 4 KiB pages. A smaller
-  // array holds no whole huge page; elsewhere the advice matters little.
+  // x86-64's huge page, and arm64's with 4 KiB pages; a smaller array holds none whole.
   constexpr std::size_t hugePage = std::size_t{2} << 20U;
   if (size < hugePage) {
     return;
   }
-  // madvise takes whole pages, so the partial pages at either end are left
-  // out; finding page boundaries needs the address as an integer.
+  // madvise takes whole pages, found from the address as an integer; partial ones are left out.
   const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
   const auto start = reinterpret_cast<std::uintptr_t>(memory);  // NOLINT(*-reinterpret-cast)
   const std::uintptr_t first = (start + page - 1) / page * page;
@@ -767,13 +632,11 @@ void adviseHugePages([[maybe_unused]] void* memory, [[maybe_unused]] std::size_t
 void fail(const char* message, const char* reason) {
   Message line{};
   const std::size_t length = formatErrorLine(line, message, reason);
-  // If this write fails there is nowhere left to report it; a write
-  // interrupted by a signal is retried.
+  // There is nowhere left to report a failed write; one interrupted by a signal is retried.
   while (::write(standardError, line.data(), length) < 0 && errno == EINTR) {
   }
   std::exit(1);
 }
-
 #endif
 
 }  // namespace
@@ -781,10 +644,8 @@ void fail(const char* message, const char* reason) {
 // ---------------------------------------------------------------------------
 // Reading the integers
 
-// Buffered standard input: the buffer, its unread bytes [next, end), and
-// whether the input has ended; once it has, nothing reads again, so that a
-// terminal is not waited on after its end of input. It is outside the unnamed
-// namespace because inputArray, which has external linkage, takes it.
+// Buffered standard input: the unread bytes [next, end) of buffer, and whether the input has ended,
+// after which nothing reads again, so that a terminal is not waited on. External for inputArray.
 struct InputBuffer {
   std::span<char> buffer;
   const char* next;
@@ -793,14 +654,10 @@ struct InputBuffer {
 };
 
 namespace {
-
-// Larger reads would mean fewer system calls, but reads of up to 1 MiB took no
-// less time than these (docs/performance.md), so the buffer stays small.
+// Larger reads would save system calls but no time (docs/performance.md).
 constexpr std::size_t inputBufferSize = std::size_t{64} << 10U;
-
-// Reads whatever standard input has available into the buffer, waiting only
-// when nothing is, and makes it the unread bytes. Returns false at the end of
-// the input. Assumes next == end: unread bytes would be overwritten.
+// Reads what standard input has available into the buffer, waiting only when nothing is; returns
+// false at the end of the input. Assumes next == end, as unread bytes are overwritten.
 bool refill(InputBuffer& input) {
   if (input.ended) {
     return false;
@@ -812,17 +669,15 @@ bool refill(InputBuffer& input) {
   return !input.ended;
 }
 
-// True for the white space of the classic locale: space, \t, \n, \v, \f and \r.
-// Equals
+// The white space of the classic locale: space, \t, \n, \v, \f and \r. Equals, by a bit mask,
 //   character == ' ' || (character >= '\t' && character <= '\r')
-// by testing one bit of a 64-bit mask that has a bit set for each of the six.
 constexpr bool isSpace(char character) {
   constexpr std::uint64_t spaces =
       1ULL << ' ' | 1ULL << '\t' | 1ULL << '\n' | 1ULL << '\v' | 1ULL << '\f' | 1ULL << '\r';
   const auto byte = static_cast<unsigned char>(character);
   return byte <= ' ' && (spaces >> byte & 1U) != 0;
 }
-
+// std::isdigit without its locale, and without its undefined behaviour for a negative char.
 constexpr bool isDigit(char character) { return character >= '0' && character <= '9'; }
 
 // The first byte of [next, end) that is not white space, or end.
@@ -833,24 +688,19 @@ inline const char* skipSpace(const char* next, const char* end) {
   return next;
 }
 
-// What is being read, for its error message: element number *element,
-// counting from 1, of count, or, when element is an empty optional, the count
-// itself.
+// What is being read, for its error message: element *element, from 1, of count, or the count.
 struct Subject {
   std::optional<std::int32_t> element;
   std::int32_t count = 0;
 };
-
 enum class ReadFailure { inputEnded, notAnInteger, outOfRange };
 
-// Exits with the error line of a failed read of subject; badWord is the quoted
-// word that is not an integer.
+// Exits with the error line of a failed read of subject; badWord is the word in quotes.
 [[noreturn]] void failRead(ReadFailure failure, const Subject& subject, const char* badWord = "") {
   if (failure == ReadFailure::inputEnded && !subject.element) {
     fail("input ended before the number of elements");
   }
-  // value_or rather than *subject.element, whose assertion in a checked
-  // libstdc++ keeps a call into libstdc++.so in an optimised build.
+  // value_or, as *subject.element's assertion calls into libstdc++.so in a checked libstdc++.
   const std::int32_t element = subject.element.value_or(0);
   Message message{};
   if (failure == ReadFailure::inputEnded) {
@@ -873,10 +723,8 @@ enum class ReadFailure { inputEnded, notAnInteger, outOfRange };
   fail(message.data());
 }
 
-// Writes one byte of a bad word at out as the error line shows it, and returns
-// the end: printable ASCII as itself, with a backslash before " and \, and any
-// other byte as \xNN, so that no control byte reaches the terminal. Assumes
-// room for 4 bytes.
+// Writes a bad word's byte at out (room for 4) as the error line shows it and returns the end:
+// printable ASCII as itself, " and \ escaped, any other byte as \xNN, sparing the terminal.
 char* escapeByte(char* out, char character) {
   const auto byte = static_cast<unsigned char>(character);
   if (byte == '"' || byte == '\\') {
@@ -899,23 +747,16 @@ constexpr std::size_t longestShown = 32;
 // A bad word in quotes, cut with "...", and a terminating null.
 using QuotedWord = std::array<char, 1 + longestShown + 3 + 1 + 1>;
 
-// The bad word at input.next, after sign, in quotes: up to white space or to
-// the end of what is available, never waiting for more. A word longer than 32
-// characters after escaping is cut after the last byte that fits whole, and
-// "..." follows.
+// The bad word at input.next, after sign, quoted, up to white space or the end of what is available
+// without waiting; cut with "..." after the last byte that fits whole in 32 escaped characters.
 QuotedWord quoteBadWord(std::string_view sign, InputBuffer& input) {
   QuotedWord quoted{};
   char* out = quoted.data();
   *out++ = '"';
   char* const start = out;
   out = std::copy(sign.begin(), sign.end(), out);
-  for (;;) {
-    if (input.next == input.end && !(inputAvailable() && refill(input))) {
-      break;
-    }
-    if (isSpace(*input.next)) {
-      break;
-    }
+  while ((input.next != input.end || (inputAvailable() && refill(input))) &&
+         !isSpace(*input.next)) {
     std::array<char, 4> escaped{};
     char* const escapedEnd = escapeByte(escaped.data(), *input.next);
     if (static_cast<std::size_t>((out - start) + (escapedEnd - escaped.data())) > longestShown) {
@@ -930,8 +771,7 @@ QuotedWord quoteBadWord(std::string_view sign, InputBuffer& input) {
   return quoted;
 }
 
-// Sets value to magnitude with its sign and returns true when that fits in 32
-// bits; returns false and leaves value alone otherwise.
+// Sets value to magnitude with its sign and returns true if that fits in 32 bits, else false.
 constexpr bool applySign(bool negative, std::int64_t magnitude, std::int32_t& value) {
   using limits = std::numeric_limits<std::int32_t>;
   const std::int64_t signedValue = negative ? -magnitude : magnitude;
@@ -942,12 +782,8 @@ constexpr bool applySign(bool negative, std::int64_t magnitude, std::int32_t& va
   return true;
 }
 
-// Reads the next integer, taking the bytes `std::cin >> value` takes for an int
-// in the classic locale: white space, an optional sign, decimal digits. Refills
-// the buffer as needed, so a number may be split across reads anywhere. Exits
-// through failRead when the input ends first or what follows is not a 32-bit
-// integer, as soon as that is certain. It is the slow path, a byte at a time,
-// for every number that readIntegerFast does not take.
+// Reads the next integer as `std::cin >> value` reads an int in the classic locale, across reads if
+// need be; exits through failRead once the input surely ends first or holds no 32-bit integer.
 std::int32_t readInteger(InputBuffer& input, const Subject& subject) {
   while ((input.next = skipSpace(input.next, input.end)) == input.end) {
     if (!refill(input)) {
@@ -961,13 +797,10 @@ std::int32_t readInteger(InputBuffer& input, const Subject& subject) {
   std::int64_t magnitude = 0;
   std::int32_t value = 0;
   bool sawDigit = false;
-  // The number ends at the first byte that is not a digit, or at the end of
-  // the input.
   do {
     for (; input.next != input.end && isDigit(*input.next); ++input.next) {
       magnitude = magnitude * radix + (*input.next - '0');
-      // More digits only make the magnitude larger, so fail now rather than
-      // wait for them.
+      // More digits only make the magnitude larger, so fail now rather than wait for them.
       if (!applySign(negative, magnitude, value)) {
         failRead(ReadFailure::outOfRange, subject);
       }
@@ -982,20 +815,12 @@ std::int32_t readInteger(InputBuffer& input, const Subject& subject) {
   return value;
 }
 
-// The fast path below works on eight bytes at a time in 64-bit words; each of
-// its constants is explained where it is used.
 // NOLINTBEGIN(readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
-
 constexpr std::uint64_t everyByte = 0x0101010101010101;
 
-// The eight bytes at text as one word, the first in the lowest byte whatever
-// the machine's byte order, each XORed with '0', which turns a digit into its
-// value. Equals
-//   std::uint64_t word = 0;
-//   for (int i = 0; i < 8; ++i) {
-//     word |= std::uint64_t{static_cast<unsigned char>(text[i])} << 8 * i;
-//   }
-//   return word ^ everyByte * '0';
+// The eight bytes at text, each XORed with '0', which maps digits to their values, as one word, the
+// first lowest whatever the byte order. Equals, from word = 0,
+//   for (int i = 0; i < 8; ++i) word |= std::uint64_t{std::uint8_t(text[i] ^ '0')} << 8 * i;
 inline std::uint64_t loadDigitWord(const char* text) {
   std::uint64_t bytes = 0;
   if constexpr (std::endian::native == std::endian::little) {
@@ -1005,37 +830,21 @@ inline std::uint64_t loadDigitWord(const char* text) {
       bytes |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
     }
   }
-  // The digits are 0x30 to 0x39, so the xor maps them to 0 to 9, and every
-  // other byte to a value above 9.
   return bytes ^ everyByte * '0';
 }
 
-// Marks, in the high nibble of each byte, the bytes of a loadDigitWord word
-// that are not digits. The result is 0 when all eight are digits; otherwise
-// its lowest marked byte is the first non-digit, and the bytes after it may or
-// may not be marked. So for a word that is not all digits,
-// countr_zero(flags) / 8 equals the i that this ends with:
-//   int i = 0;
-//   while ((word >> 8 * i & 0xff) <= 9) ++i;
-// All eight bytes are tested at once. A digit is 0 to 9, so neither it nor it
-// plus 6 reaches 16, and it carries nothing into the next byte. The first
-// non-digit is at least 10 and receives no carry, so it plus 6 reaches 16;
-// where that sum wraps past 255, the byte itself is at least 16, and the OR
-// keeps its high nibble.
+// Marks the first non-digit byte of a loadDigitWord word, perhaps later ones too, in its high
+// nibble: 0 if all eight are digits, else countr_zero(flags) / 8 is the i of
+//   int i = 0; while ((word >> 8 * i & 0xff) <= 9) ++i;
+// A digit plus 6 stays below 16, with no carry out; the first non-digit, at least 10 with no carry
+// in, plus 6 reaches 16, and where that wraps past 255 the byte, kept by the OR, is at least 16.
 constexpr std::uint64_t nonDigitFlags(std::uint64_t word) {
   return ((word + everyByte * 6) | word) & everyByte * 0xf0;
 }
 
-// The value of eight decimal digits, one a byte, the most significant in the
-// lowest byte. Equals
-//   std::int64_t value = 0;
-//   for (int i = 0; i < 8; ++i) {
-//     value = value * 10 + static_cast<std::int64_t>(digits >> 8 * i & 0xff);
-//   }
-// by SWAR (SIMD within a register), the usual way of parsing eight digits in
-// one 64-bit word with three multiplications: one turns each pair of digits
-// into its value, in the pair's first byte, and two weight the four pairs and
-// sum them in the word's upper half.
+// The value of eight decimal digits, a byte each, most significant first. Equals, from value = 0,
+//   for (int i = 0; i < 8; ++i) value = value * 10 + (digits >> 8 * i & 0xff);
+// by SWAR: one multiplication gives each pair of digits its value, two weight and sum the pairs.
 constexpr std::int64_t parseEightDigits(std::uint64_t digits) {
   digits = digits * 10 + (digits >> 8U);
   digits = ((digits & 0x000000ff000000ff) * (100 + (1000000ULL << 32U)) +
@@ -1044,12 +853,9 @@ constexpr std::int64_t parseEightDigits(std::uint64_t digits) {
   return static_cast<std::int64_t>(digits);
 }
 
-// If digits starts with 1 to 15 decimal digits that, with the sign given by
-// negative, make a 32-bit integer, sets value, moves next past them and
-// returns true; otherwise returns false and changes nothing. Assumes 16
-// readable bytes at digits. Equals readInteger's digit loop for the numbers it
-// accepts: up to eight digits are converted at once, and any after the first
-// eight one at a time.
+// If digits starts with 1 to 15 digits that, signed by negative, make a 32-bit integer, sets value,
+// moves next past them and returns true; else returns false and changes nothing. Assumes 16
+// readable bytes at digits. Equals readInteger's digit loop for the numbers it takes.
 [[gnu::always_inline]] inline bool readDigitsFast(const char* digits, bool negative,
                                                   const char*& next, std::int32_t& value) {
   const std::uint64_t first = loadDigitWord(digits);
@@ -1061,8 +867,7 @@ constexpr std::int64_t parseEightDigits(std::uint64_t digits) {
     if (length == 0) {
       return false;
     }
-    // Shifted into the word's top bytes, the least significant places in
-    // parseEightDigits' order; the zero bytes shifted in are leading zeros.
+    // The zero bytes shifted in are leading zeros, and the digits land in parseEightDigits' places.
     magnitude = parseEightDigits(first << (8 * (8 - length)));
     digitsEnd = digits + length;
   } else {
@@ -1072,9 +877,7 @@ constexpr std::int64_t parseEightDigits(std::uint64_t digits) {
       return false;
     }
     magnitude = parseEightDigits(first);
-    // The digits after the first eight go a byte at a time, each a predicted
-    // branch, so that finding the next number's start does not wait on the
-    // arithmetic.
+    // A byte at a time, each a predicted branch: the next number's start waits on no arithmetic.
     for (; (secondFlags & 0xf0U) == 0; secondFlags >>= 8U, second >>= 8U, ++digitsEnd) {
       magnitude = magnitude * 10 + static_cast<std::int64_t>(second & 0xfU);
     }
@@ -1088,16 +891,11 @@ constexpr std::int64_t parseEightDigits(std::uint64_t digits) {
 
 // How many bytes readIntegerFast may read from its start: a sign and 16 digits.
 constexpr std::ptrdiff_t fastPathLookahead = 17;
-
-// readInteger's fast path: if next starts with an optional sign and 1 to 15
-// digits that make a 32-bit integer, sets value, moves next past them and
-// returns true; otherwise returns false and changes nothing, and readInteger
-// takes the number. Assumes next is not at white space and fastPathLookahead
-// bytes can be read from it.
+// readInteger's fast path: if next starts with an optional sign and 1 to 15 digits that make a
+// 32-bit integer, sets value, moves next past them and returns true; else returns false and changes
+// nothing. Assumes next is not at white space and fastPathLookahead bytes are readable there.
 [[gnu::always_inline]] inline bool readIntegerFast(const char*& next, std::int32_t& value) {
-  // One call per sign, rather than adding the sign's length to next: a
-  // predicted branch keeps the load of the sign off the dependency chain that
-  // finds the next number's start.
+  // One call per sign: a predicted branch keeps the sign's load off the next number's path.
   if (*next == '-') {
     return readDigitsFast(next + 1, true, next, value);
   }
@@ -1106,19 +904,14 @@ constexpr std::ptrdiff_t fastPathLookahead = 17;
   }
   return readDigitsFast(next, false, next, value);
 }
-
 // NOLINTEND(readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
-
 }  // namespace
 
-// Fills elements[0, count) with the next count integers of input, read as
-// readInteger reads them. Exits through failRead at the first that is missing
-// or bad.
+// Fills elements[0, count) with the next count integers of input, as readInteger reads them; exits
+// through failRead at the first missing or bad.
 void inputArray(std::int32_t* elements, std::int32_t count, InputBuffer& input) {
   for (std::int32_t k = 0; k < count; ++k) {
     input.next = skipSpace(input.next, input.end);
-    // Nearly every number lies in the buffer with fastPathLookahead bytes to
-    // spare.
     if (input.end - input.next >= fastPathLookahead && readIntegerFast(input.next, elements[k])) {
       continue;
     }
@@ -1126,25 +919,19 @@ void inputArray(std::int32_t* elements, std::int32_t count, InputBuffer& input) 
   }
 }
 
-namespace {
-
 // ---------------------------------------------------------------------------
 // Writing the integers
 
+namespace {
 // The width of the longest number that formatNumber writes, with its space.
 constexpr std::size_t maxNumberWidth = maxNumberLength + 1;
-
-// Exactly as many of the longest numbers as fit in 64 KiB, with no spare
-// bytes, so that a write past the end shows under AddressSanitizer.
+// 64 KiB of the longest numbers, no byte spare, so that AddressSanitizer sees a write past the end.
 constexpr std::size_t outputBufferSize = (std::size_t{64} << 10U) / maxNumberWidth * maxNumberWidth;
 
-// Writes elements[0, count) to standard output, each followed by one space.
-// Formats them into buffer, which holds at least maxNumberWidth bytes, and
-// writes it out after each buffer.size() / maxNumberWidth numbers, the most
-// that surely fit.
+// Writes elements[0, count) to standard output, each followed by a space, through buffer, which
+// holds at least maxNumberWidth bytes, in writes of buffer.size() / maxNumberWidth numbers.
 void printArray(const std::int32_t* elements, std::int32_t count, std::span<char> buffer) {
-  // Counting numbers rather than bytes avoids checking the space left for
-  // each number.
+  // Counting numbers, not bytes, saves checking the room left for each.
   const auto numbersPerWrite = static_cast<std::ptrdiff_t>(buffer.size() / maxNumberWidth);
   const std::int32_t* const end = elements + std::max(count, 0);
   for (const std::int32_t* next = elements; next != end;) {
@@ -1161,9 +948,8 @@ void printArray(const std::int32_t* elements, std::int32_t count, std::span<char
 // ---------------------------------------------------------------------------
 // Memory
 
-// The array for count numbers, left uninitialised so that a huge count with
-// short input touches only the pages actually written; null for a count below
-// 1, which reads nothing. Exits through fail when memory is short.
+// The uninitialised array for count numbers, so that a huge count with short input touches only the
+// pages written; null for a count below 1. Exits through fail when memory is short.
 std::int32_t* allocateElements(std::int32_t count) {
   if (count < 1) {
     return nullptr;
@@ -1188,22 +974,14 @@ std::int32_t* allocateElements(std::int32_t count) {
 }  // namespace
 
 #if !defined(INSERTIONSORT_TEST_PLATFORM)
-
-// Runs the dialogue once. Exits 0 after printing the sorted numbers, or 1
-// through fail, with one line on standard error, when the input, the output or
-// memory fails.
+// Runs the dialogue once: exits 0, or 1 through fail with one line on standard error.
 int main() {
   prepareStandardInput();
-  // Static, so they need no allocation and no large stack; the kernel maps
-  // them as zero pages on first use.
+  // Static: no allocation, no large stack; the kernel maps them as zero pages on first use.
   static std::array<char, inputBufferSize> inputStorage;
   static std::array<char, outputBufferSize> outputStorage;
-  InputBuffer input = {.buffer = inputStorage,
-                       .next = inputStorage.data(),
-                       .end = inputStorage.data(),
-                       .ended = false};
-  // Each line is written before the next read, so the user sees it before the
-  // program waits.
+  InputBuffer input = {inputStorage, inputStorage.data(), inputStorage.data(), false};
+  // Each line is written before the next read, so the user sees it before the program waits.
   writeOutput("Enter the number of element: ");
   const std::int32_t count = readInteger(input, {.element = std::nullopt});
   std::int32_t* const elements = allocateElements(count);
@@ -1213,11 +991,9 @@ int main() {
   writeOutput("printing the sorted array\n");
   printArray(elements, count, outputStorage);
   std::free(elements);
-  // The offset is stepped back before the output ends: a caller that takes the
-  // end of the output for the end of the run may read on in the same file.
+  // The offset goes back before the output ends, which a caller may take for the end of the run.
   leaveUnusedInput(static_cast<std::size_t>(input.end - input.next));
   closeOutput();
-  return 0;
 }
 
 #endif
