@@ -994,6 +994,7 @@ int main() {
   // The offset goes back before the output ends, which a caller may take for the end of the run.
   leaveUnusedInput(static_cast<std::size_t>(input.end - input.next));
   closeOutput();
+  return 0;
 }
 
 #endif
