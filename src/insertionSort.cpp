@@ -20,8 +20,7 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #if __has_include(<sys/platform/x86.h>)
-// glibc's header is C: its inline functions return _Bool, which GCC's <stdbool.h> defines as bool
-// in C++ but clang's only with GNU extensions.
+// glibc's header is C and returns _Bool, which clang's <stdbool.h> makes bool only in GNU mode.
 #define _Bool bool  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 #include <sys/platform/x86.h>
 #undef _Bool
@@ -49,7 +48,7 @@
 #error "insertionSort needs the POSIX calls (read, write, poll, lseek) or the Windows ones"
 #endif
 
-// main, insertionSort and inputArray have external linkage so that profilers find the sort by name;
+// main, insertionSort and inputArray have external linkage so that profilers find them by name;
 // .ci/run's check on emulated processors finds insertionSortAvx2 among the local symbols.
 
 // ---------------------------------------------------------------------------
@@ -109,7 +108,7 @@ inline std::int32_t elementsToBoundary(const std::int32_t* element, std::uintptr
   const auto address = reinterpret_cast<std::uintptr_t>(element);  // NOLINT(*-reinterpret-cast)
   return static_cast<std::int32_t>((0U - address) % alignment / sizeof(std::int32_t));
 }
-// The lane where the scan stops: the highest clear bit of greater, one bit a lane, among allLanes.
+// The lane where the scan stops: the highest of allLanes clear in greater, which has one clear.
 constexpr std::int32_t stopLane(unsigned greater, unsigned allLanes) {
   return static_cast<std::int32_t>(std::bit_width(~greater & allLanes)) - 1;
 }
@@ -134,8 +133,9 @@ constexpr std::int32_t stopLane(unsigned greater, unsigned allLanes) {
 
 // One step of shiftGreaterAvx2 over elements[j - 7] to elements[j]: if all are greater than the
 // key, moves lanes lowest up one place right and returns true, j lowered by 8 - lowest; else moves
-// those above the highest that is not and returns false with j at it. Assumes j >= 7 and, when
-// lowest is 0, a 32-byte boundary at elements + j - 6; then it equals up to 8 turns of the loop.
+// those above the highest that is not and returns false with j at it. Assumes j >= 7, and if
+// lowest is 0 a 32-byte boundary at elements + j - 6; it then equals at most 8 turns of
+// shiftGreater's loop.
 [[gnu::target("avx2")]] inline bool shiftNextEightAvx2(std::int32_t* elements, std::int32_t& j,
                                                        __m256i keys, std::int32_t lowest) {
   constexpr std::int32_t lanes = 8;
@@ -224,8 +224,8 @@ constexpr __mmask16 lanesFromAvx512(std::int32_t lowest) {
   return static_cast<__mmask16>(allLanes << static_cast<unsigned>(lowest));
 }
 
-// shiftNextEightAvx2 for sixteen lanes, elements[j - 15] to elements[j]: assumes j >= 15 and, if
-// lowest is 0, a 64-byte boundary at elements + j - 14; it then equals up to 16 turns of the loop.
+// shiftNextEightAvx2 for sixteen lanes, elements[j - 15] to elements[j]: assumes j >= 15, and if
+// lowest is 0 a 64-byte boundary at elements + j - 14, where it equals at most 16 such turns.
 [[gnu::target("avx512f")]] inline bool shiftNextSixteenAvx512(std::int32_t* elements,
                                                               std::int32_t& j, __m512i keys,
                                                               std::int32_t lowest) {
@@ -443,7 +443,7 @@ inline char* formatNumber(char* out, std::int32_t value) {
 using Message = std::array<char, 256>;
 
 // Writes fail's line into line and returns its length: "insertionSort: ", message, then ": " and
-// reason if there is one, and a line end, kept however long the rest.
+// reason if there is one, and a line end, which a cut never removes.
 std::size_t formatErrorLine(Message& line, const char* message, const char* reason) {
   // Room for the line end where snprintf would put its terminating null.
   const int length = std::snprintf(line.data(), line.size(), "insertionSort: %s%s%s", message,
@@ -771,7 +771,8 @@ QuotedWord quoteBadWord(std::string_view sign, InputBuffer& input) {
   return quoted;
 }
 
-// Sets value to magnitude with its sign and returns true if that fits in 32 bits, else false.
+// Sets value to magnitude with its sign and returns true if that fits in 32 bits; else returns
+// false and leaves value alone.
 constexpr bool applySign(bool negative, std::int64_t magnitude, std::int32_t& value) {
   using limits = std::numeric_limits<std::int32_t>;
   const std::int64_t signedValue = negative ? -magnitude : magnitude;
@@ -907,8 +908,7 @@ constexpr std::ptrdiff_t fastPathLookahead = 17;
 // NOLINTEND(readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
 }  // namespace
 
-// Fills elements[0, count) with the next count integers of input, as readInteger reads them; exits
-// through failRead at the first missing or bad.
+// Fills elements[0, count) with the next count integers, read as readInteger does, or fails.
 void inputArray(std::int32_t* elements, std::int32_t count, InputBuffer& input) {
   for (std::int32_t k = 0; k < count; ++k) {
     input.next = skipSpace(input.next, input.end);
