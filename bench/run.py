@@ -224,8 +224,8 @@ def scans(build):
                 found.append((name, variables))
             else:
                 progress(f"the {name} scan is left out: " + (
-                    "this machine lacks it" if answer == 77 else
-                    f"with GLIBC_TUNABLES={tunables} the program runs another scan"))
+                    f"GLIBC_TUNABLES={tunables} does not change the scan here" if answer == 77
+                    else f"with GLIBC_TUNABLES={tunables} the program runs another scan"))
     return found
 
 

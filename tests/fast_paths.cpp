@@ -896,31 +896,35 @@ std::optional<std::uint64_t> shareFor(std::string_view build) {
 // Which sort insertionSort runs
 
 // Whether GLIBC_TUNABLES, as this test was started with it, takes feature out
-// of glibc's record of the processor: -feature in the list of one of its
-// glibc.cpu.hwcaps settings, which colons separate.
+// of glibc's record of the processor: -feature in the list of its last
+// glibc.cpu.hwcaps setting, the one glibc keeps, among settings that colons
+// separate.
 bool tunablesRemove(std::string_view feature) {
   const char* const tunables = std::getenv("GLIBC_TUNABLES");
   std::string_view rest = tunables != nullptr ? tunables : "";
   constexpr std::string_view hwcaps = "glibc.cpu.hwcaps=";
+  std::string_view list;
   while (!rest.empty()) {
     const std::string_view setting = rest.substr(0, rest.find(':'));
     rest.remove_prefix(std::min(rest.size(), setting.size() + 1));
-    if (!setting.starts_with(hwcaps)) {
-      continue;
+    if (setting.starts_with(hwcaps)) {
+      list = setting.substr(hwcaps.size());
     }
-    for (std::string_view list = setting.substr(hwcaps.size()); !list.empty();) {
-      const std::string_view item = list.substr(0, list.find(','));
-      list.remove_prefix(std::min(list.size(), item.size() + 1));
-      if (item.size() == feature.size() + 1 && item[0] == '-' && item.substr(1) == feature) {
-        return true;
-      }
+  }
+  while (!list.empty()) {
+    const std::string_view item = list.substr(0, list.find(','));
+    list.remove_prefix(std::min(list.size(), item.size() + 1));
+    if (item.size() == feature.size() + 1 && item[0] == '-' && item.substr(1) == feature) {
+      return true;
     }
   }
   return false;
 }
 
 // Whether the processor, by its own report to the compiler's CPUID check, has
-// the instructions of the scan named; never from the program's own test.
+// the instructions of the scan named. Where glibc's record is missing, the
+// program asks the same check, so there the test sees only that the choice
+// follows it.
 bool processorHas([[maybe_unused]] std::string_view scan) {
 #if defined(__x86_64__)
   if (scan == "AVX-512") {
@@ -951,9 +955,10 @@ std::string_view expectedScan(bool withTunables) {
 }
 
 // insertionSortFastPaths scan [NAME]: prints the scan that insertionSort runs
-// and returns 1 unless it is expectedScan's. With NAME, also returns 1 when
-// another runs, and skippedStatus when the processor lacks NAME or runs it
-// without GLIBC_TUNABLES too: a group run under a tunable then repeats itself.
+// and returns 1 unless it is expectedScan's. With NAME, returns 0 when NAME
+// runs and GLIBC_TUNABLES changed the scan, or is unset; skippedStatus when
+// the scan that runs is the one that runs without GLIBC_TUNABLES, so that a
+// group run again under the tunable would repeat itself; 1 otherwise.
 int checkScanChoice(const char* named) {
   const std::string_view wanted = named != nullptr ? named : "";
   if (named != nullptr && std::none_of(scanPaths.begin(), scanPaths.end(),
@@ -981,12 +986,12 @@ int checkScanChoice(const char* named) {
   if (named == nullptr) {
     return 0;
   }
-  if (!processorHas(wanted)) {
-    std::printf("not run: this processor lacks %s\n", named);
-    return skippedStatus;
+  if (runsName == wanted && tunables == nullptr) {
+    return 0;
   }
-  if (tunables != nullptr && runsName == wanted && expectedScan(false) == wanted) {
-    std::printf("not run: without GLIBC_TUNABLES it runs the %s scan too\n", named);
+  if (runsName == expectedScan(false)) {
+    std::printf("not run: the %.*s scan runs here without GLIBC_TUNABLES too\n",
+                static_cast<int>(runsName.size()), runsName.data());
     return skippedStatus;
   }
   if (runsName != wanted) {

@@ -647,11 +647,12 @@ def forced_scan_not_run():
         return None
     result = subprocess.run([*RUNNER, FAST_PATHS, "scan", scan], capture_output=True,
                             timeout=RUN_TIMEOUT)
-    said = result.stdout.decode(errors="replace").strip().splitlines()
+    said = result.stdout.decode(errors="replace").strip().splitlines() or [
+        f"{os.path.basename(FAST_PATHS)} scan {scan} exited {result.returncode}"]
     if result.returncode == int(os.environ.get("INSERTIONSORT_SKIPPED_STATUS", "77")):
         return said[-1]
     if result.returncode != 0:
-        sys.exit(f"the {scan} scan was forced, but: {' '.join(said)}")
+        sys.exit(f"the {scan} scan was forced, but: {said[-1]}")
     return None
 
 

@@ -254,6 +254,45 @@ class FixedTextTest(TestCase):
         self.assertEqual([found_copy[:3] for found_copy in found], expected)
 
 
+# A stand-in for the fast paths' test: it answers `scan NAME` with one line and
+# a status, and `sizes` with sizes that a group can import with.
+FAST_PATHS_STAND_IN = """#!{python} -S
+import sys
+if sys.argv[1:2] == ["scan"]:
+    print("insertionSort runs the AVX2 scan, as expected")
+    print({line!r})
+    sys.exit({status})
+print("inputBufferSize 65536\\noutputBufferSize 65532\\nmaxNumberWidth 12")
+"""
+
+
+class ForcedScanTest(TestCase):
+    def test_a_forced_scan_that_repeats_a_run_skips_the_group_and_one_that_fails_ends_it(self):
+        for line, status, expected_status, expected_said in [
+            ("not run: the AVX2 scan runs here without GLIBC_TUNABLES too", 77, 77,
+             "skipped: not run: the AVX2 scan runs here without GLIBC_TUNABLES too"),
+            ("FAIL the plain scan was named, but insertionSort runs the AVX2 scan", 1, 1,
+             "the plain scan was forced, but: FAIL the plain scan was named, but insertionSort "
+             "runs the AVX2 scan"),
+        ]:
+            with self.subTest(status=status):
+                folder = tempfile.mkdtemp()
+                self.addCleanup(shutil.rmtree, folder)
+                stand_in = os.path.join(folder, "fast-paths")
+                with open(stand_in, "w") as file:
+                    file.write(FAST_PATHS_STAND_IN.format(python=sys.executable, line=line,
+                                                          status=status))
+                os.chmod(stand_in, 0o755)
+                env = {**os.environ, "INSERTIONSORT_FAST_PATHS": stand_in,
+                       "INSERTIONSORT_SCAN": "plain", "INSERTIONSORT_SKIPPED_STATUS": "77"}
+                env.pop("INSERTIONSORT_RUNNER", None)
+                result = run_bounded([sys.executable, "-B", os.path.join(TESTS_FOLDER,
+                                                                         "test_dialogue.py")],
+                                     b"", GROUP_TIMEOUT, capture_output=True, env=env)
+                said = result.stderr.decode(errors="replace").strip()
+                self.assertEqual((result.returncode, said), (expected_status, expected_said))
+
+
 if __name__ == "__main__":
     main("the stand-ins run on this machine, not under the emulator" if EMULATED
          else "the stand-ins are scripts of this machine's" if WINDOWS else None)
