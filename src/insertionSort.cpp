@@ -465,7 +465,7 @@ constexpr const char* cannotWrite = "cannot write the output";
 constexpr const char* nothingWritten = "nothing was written";
 
 // ---------------------------------------------------------------------------
-// The platform layer, the program's only system calls, as the standard library says too little
+// The platform layer: the program's only system calls, since the standard library says too little
 // about available input, file offsets and write errors. A failure that matters exits through fail.
 
 constexpr int standardInput = 0;
@@ -569,8 +569,7 @@ std::size_t readAvailable(std::span<char> buffer) {
     if (length >= 0) {
       return static_cast<std::size_t>(length);
     }
-    if (const int reason = errno; reason != EINTR) {
-      // A signal that interrupts the wait is not a read error: read again.
+    if (const int reason = errno; reason != EINTR) {  // EINTR: a signal, not an error; read again.
       fail(cannotRead, std::strerror(reason));
     }
   }
@@ -596,8 +595,7 @@ void writeOutput(std::string_view bytes) {
       bytes = withoutFirst(bytes, static_cast<std::size_t>(written));
     } else if (written == 0) {
       fail(cannotWrite, nothingWritten);
-    } else if (const int reason = errno; reason != EINTR) {
-      // A write interrupted by a signal is not an error: write again.
+    } else if (const int reason = errno; reason != EINTR) {  // EINTR: a signal, not an error.
       fail(cannotWrite, std::strerror(reason));
     }
   }
@@ -892,9 +890,9 @@ constexpr std::int64_t parseEightDigits(std::uint64_t digits) {
 
 // How many bytes readIntegerFast may read from its start: a sign and 16 digits.
 constexpr std::ptrdiff_t fastPathLookahead = 17;
-// readInteger's fast path: if next starts with an optional sign and 1 to 15 digits that make a
-// 32-bit integer, sets value, moves next past them and returns true; else returns false and changes
-// nothing. Assumes next is not at white space and fastPathLookahead bytes are readable there.
+// readInteger's fast path, equal to it where it returns true: if next starts with a sign or none
+// and 1 to 15 digits making a 32-bit integer, sets value, moves next past them and returns true;
+// else changes nothing. Assumes next is not at white space, with fastPathLookahead bytes readable.
 [[gnu::always_inline]] inline bool readIntegerFast(const char*& next, std::int32_t& value) {
   // One call per sign: a predicted branch keeps the sign's load off the next number's path.
   if (*next == '-') {
