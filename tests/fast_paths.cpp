@@ -19,9 +19,9 @@
 // second prints the program's buffer sizes, for the tests of the built
 // program, which aim rows at their edges. The third prints the scan that
 // insertionSort runs and fails unless it is the one the processor's own
-// report and GLIBC_TUNABLES call for; with a name it also fails when another
-// runs, and exits 77, skipped, when running the tests again under the
-// tunable would not change the scan (checkScanChoice).
+// report and GLIBC_TUNABLES call for; with a name it tells whether that scan
+// runs, exiting 77, skipped, where running the tests again under the tunable
+// would not change the scan (checkScanChoice).
 
 #define INSERTIONSORT_TEST_PLATFORM
 #include <atomic>
@@ -955,10 +955,11 @@ std::string_view expectedScan(bool withTunables) {
 }
 
 // insertionSortFastPaths scan [NAME]: prints the scan that insertionSort runs
-// and returns 1 unless it is expectedScan's. With NAME, returns 0 when NAME
-// runs and GLIBC_TUNABLES changed the scan, or is unset; skippedStatus when
-// the scan that runs is the one that runs without GLIBC_TUNABLES, so that a
-// group run again under the tunable would repeat itself; 1 otherwise.
+// and returns 1 unless it is expectedScan's. With NAME and no GLIBC_TUNABLES,
+// returns 0 when NAME runs and skippedStatus when another does. Under
+// GLIBC_TUNABLES, returns skippedStatus when the tunable leaves the scan that
+// runs without it, as a group run again under it would repeat itself; else 0
+// when NAME runs and 1 when another does.
 int checkScanChoice(const char* named) {
   const std::string_view wanted = named != nullptr ? named : "";
   if (named != nullptr && std::none_of(scanPaths.begin(), scanPaths.end(),
@@ -983,10 +984,7 @@ int checkScanChoice(const char* named) {
   }
   std::printf("insertionSort runs the %.*s scan, as expected\n", static_cast<int>(runsName.size()),
               runsName.data());
-  if (named == nullptr) {
-    return 0;
-  }
-  if (runsName == wanted && tunables == nullptr) {
+  if (named == nullptr || (tunables == nullptr && runsName == wanted)) {
     return 0;
   }
   if (runsName == expectedScan(false)) {
