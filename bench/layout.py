@@ -8,9 +8,9 @@ the CMake build in --build does, links the program behind a padding object of
 code in front of it would, and times each build on the same random input in
 turns with the textbook loop. For each it prints where the loop of the plain
 scan, four elements a step, landed in insertionSortPlain, into which the
-compiler inlines it, how many 64-byte fetch blocks it takes against the fewest its
-length needs, and its median time against the textbook loop's. Exits 1 when
-one is slower than --limit times the textbook loop.
+compiler inlines it, how many 64-byte fetch blocks it takes against the
+fewest its length needs, and its median time against the textbook loop's.
+Exits 1 when one is slower than --limit times the textbook loop.
 
 Every build is timed with GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX512F,-AVX2 in
 its environment, the textbook loop's too, so that the program runs the plain
@@ -112,9 +112,9 @@ def build_variants(build, folder, layout_flags):
 def scan_loop(executable, symbol):
     """(start, length) of the plain scan's loop, four elements a step, in the
     function `symbol`, insertionSortPlain, where the plain scan is inlined:
-    the shortest stretch that a conditional branch back
-    closes with at least four conditional branches out of it, one for each
-    element that can stop the scan. Clang's scan of the last few elements one
+    the shortest stretch that a conditional branch back closes with at least
+    four conditional branches out of it, one for each element that can stop
+    the scan. Clang's scan of the last few elements one
     at a time is shorter, with one way out, and a branch back to the top of
     the pass from inside the scan closes a longer stretch of fewer ways out."""
     listing = subprocess.run(["objdump", "-d", "--no-show-raw-insn", executable],
